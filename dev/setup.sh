@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing, then configures and builds.
+# Usage: dev/setup.sh [build-dir] [extra cmake arguments...]
+# A second run installs nothing and rebuilds only what changed.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build}"
+shift || true
+
+missing=()
+while read -r pkg; do
+	[[ -z "$pkg" || "$pkg" == \#* ]] && continue
+	if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+		missing+=("$pkg")
+	fi
+done < "$root/dev/packages.txt"
+
+if ((${#missing[@]})); then
+	line="apt-get install -y --no-install-recommends ${missing[*]}"
+	echo "setup: installing ${missing[*]}"
+	if [[ $(id -u) -eq 0 ]]; then
+		export DEBIAN_FRONTEND=noninteractive
+		apt-get update -qq || true
+		$line
+	elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+		sudo DEBIAN_FRONTEND=noninteractive apt-get update -qq || true
+		sudo DEBIAN_FRONTEND=noninteractive $line
+	else
+		echo "setup: these Debian packages are missing and I cannot install them without root." >&2
+		echo "setup: run this as root, then run me again:" >&2
+		echo "    $line" >&2
+		exit 1
+	fi
+fi
+
+jobs="$(nproc 2>/dev/null || echo 2)"
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+	cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+elif (($#)); then
+	cmake "$build" "$@" >/dev/null
+fi
+cmake --build "$build" -j "$jobs"

@@ -1,0 +1,193 @@
+#include "TypeDatabase.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+status_t make_directories(const std::string& path)
+{
+	std::string partial;
+	size_t start = 0;
+	while (start <= path.size()) {
+		size_t slash = path.find('/', start);
+		if (slash == std::string::npos)
+			slash = path.size();
+		partial = path.substr(0, slash);
+		if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+			return status_from_errno(errno);
+		start = slash + 1;
+	}
+	return B_OK;
+}
+
+std::string lowercase(const char* text)
+{
+	std::string result(text);
+	for (char& c : result)
+		c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	return result;
+}
+
+bool is_valid_property(const char* property)
+{
+	if (property == nullptr || *property == '\0' || strcmp(property, ".") == 0
+		|| strcmp(property, "..") == 0)
+		return false;
+	for (const char* p = property; *p; p++) {
+		if (*p == '/' || static_cast<unsigned char>(*p) < 0x20)
+			return false;
+	}
+	return strlen(property) < 200;
+}
+
+status_t property_path(const char* type, const char* property, std::string* path, std::string* folder)
+{
+	if (!TypeDatabase::IsValidType(type) || !is_valid_property(property))
+		return B_BAD_VALUE;
+	std::string root;
+	status_t status = TypeDatabase::Root(&root);
+	if (status != B_OK)
+		return status;
+	*folder = root + "/types/" + lowercase(type);
+	*path = *folder + "/" + property;
+	return B_OK;
+}
+
+}  // namespace
+
+std::string TypeDatabase::IconForTypeProperty(const char* type, bool large)
+{
+	std::string name = large ? "icon_for_large:" : "icon_for_mini:";
+	for (const char* p = type; *p; p++)
+		name += *p == '/' ? '|' : static_cast<char>(tolower(static_cast<unsigned char>(*p)));
+	return name;
+}
+
+status_t TypeDatabase::Root(std::string* path)
+{
+	const char* data = getenv("XDG_DATA_HOME");
+	if (data != nullptr && data[0] == '/') {
+		*path = std::string(data) + "/huemark-platform";
+		return B_OK;
+	}
+	const char* home = getenv("HOME");
+	if (home == nullptr || home[0] != '/')
+		return B_ENTRY_NOT_FOUND;
+	*path = std::string(home) + "/.local/share/huemark-platform";
+	return B_OK;
+}
+
+bool TypeDatabase::IsValidType(const char* type)
+{
+	if (type == nullptr)
+		return false;
+	size_t length = strlen(type);
+	if (length == 0 || length > 255)
+		return false;
+	int slashes = 0;
+	const char* segmentStart = type;
+	for (const char* p = type;; p++) {
+		if (*p == '/' || *p == '\0') {
+			size_t segment = static_cast<size_t>(p - segmentStart);
+			if (segment == 0 || (segment == 1 && segmentStart[0] == '.')
+				|| (segment == 2 && segmentStart[0] == '.' && segmentStart[1] == '.'))
+				return false;
+			if (*p == '\0')
+				break;
+			if (++slashes > 1)
+				return false;
+			segmentStart = p + 1;
+			continue;
+		}
+		unsigned char c = static_cast<unsigned char>(*p);
+		if (c <= 0x20 || c >= 0x7f || strchr("()<>@,;:\\\"[]?=", c) != nullptr)
+			return false;
+	}
+	return true;
+}
+
+status_t TypeDatabase::Read(const char* type, const char* property, std::vector<uint8>* value)
+{
+	std::string path, folder;
+	status_t status = property_path(type, property, &path, &folder);
+	if (status != B_OK)
+		return status;
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return status_from_errno(errno);
+	value->clear();
+	uint8 buffer[4096];
+	for (;;) {
+		ssize_t got = read(fd, buffer, sizeof(buffer));
+		if (got < 0) {
+			if (errno == EINTR)
+				continue;
+			status = status_from_errno(errno);
+			close(fd);
+			return status;
+		}
+		if (got == 0)
+			break;
+		value->insert(value->end(), buffer, buffer + got);
+	}
+	close(fd);
+	return B_OK;
+}
+
+status_t TypeDatabase::Write(const char* type, const char* property, const void* data, size_t size)
+{
+	std::string path, folder;
+	status_t status = property_path(type, property, &path, &folder);
+	if (status != B_OK)
+		return status;
+	status = make_directories(folder);
+	if (status != B_OK)
+		return status;
+	std::string temporary = path + ".tmp-XXXXXX";
+	int fd = mkstemp(temporary.data());
+	if (fd < 0)
+		return status_from_errno(errno);
+	const uint8* bytes = static_cast<const uint8*>(data);
+	size_t done = 0;
+	while (done < size) {
+		ssize_t wrote = write(fd, bytes + done, size - done);
+		if (wrote < 0) {
+			if (errno == EINTR)
+				continue;
+			status = status_from_errno(errno);
+			close(fd);
+			unlink(temporary.c_str());
+			return status;
+		}
+		done += static_cast<size_t>(wrote);
+	}
+	fchmod(fd, 0644);
+	if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
+		status = status_from_errno(errno);
+		unlink(temporary.c_str());
+		return status;
+	}
+	return B_OK;
+}
+
+status_t TypeDatabase::Remove(const char* type, const char* property)
+{
+	std::string path, folder;
+	status_t status = property_path(type, property, &path, &folder);
+	if (status != B_OK)
+		return status;
+	if (unlink(path.c_str()) != 0)
+		return status_from_errno(errno);
+	return B_OK;
+}
+
+}  // namespace platform

@@ -1,0 +1,152 @@
+#include "TestEnvironment.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+
+#ifndef HUEMARK_BINARY_DIR
+#define HUEMARK_BINARY_DIR "."
+#endif
+#ifndef HUEMARK_SOURCE_DIR
+#define HUEMARK_SOURCE_DIR "."
+#endif
+
+namespace fs = std::filesystem;
+
+namespace test {
+
+namespace {
+
+struct Sandbox {
+	std::string root;
+	pid_t owner;
+
+	Sandbox()
+	{
+		const char* base = getenv("TMPDIR");
+		std::string pattern = std::string(base && *base ? base : "/tmp") + "/huemark-test-XXXXXX";
+		if (mkdtemp(pattern.data()) == nullptr) {
+			perror("mkdtemp");
+			abort();
+		}
+		root = pattern;
+		owner = getpid();
+		for (const char* sub : {"home", "config", "data", "cache", "state", "runtime"})
+			fs::create_directories(root + "/" + sub);
+		fs::permissions(root + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+		setenv("HOME", (root + "/home").c_str(), 1);
+		setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+		setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+		setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+		setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
+		setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+	}
+
+	~Sandbox()
+	{
+		// Children forked by a test inherit this object; only the creator cleans.
+		if (getpid() == owner && getenv("HUEMARK_KEEP_SANDBOX") == nullptr) {
+			std::error_code ignored;
+			fs::remove_all(root, ignored);
+		}
+	}
+};
+
+std::atomic<int> sTempCounter{0};
+
+}  // namespace
+
+const std::string& sandbox_root()
+{
+	static Sandbox sandbox;
+	return sandbox.root;
+}
+
+TempDir::TempDir()
+{
+	fPath = sandbox_root() + "/tmp" + std::to_string(sTempCounter++);
+	fs::create_directories(fPath);
+}
+
+TempDir::~TempDir()
+{
+	std::error_code ignored;
+	fs::remove_all(fPath, ignored);
+}
+
+// One watchdog thread per Watchdog object; it waits on a condition variable
+// so that cancelling is immediate.
+struct Watchdog::State {
+	std::mutex lock;
+	std::condition_variable wake;
+	bool cancelled = false;
+	std::thread thread;
+};
+
+Watchdog::Watchdog(int seconds, const char* what)
+{
+	auto* state = new State;
+	std::string label = what;
+	state->thread = std::thread([state, seconds, label] {
+		std::unique_lock<std::mutex> guard(state->lock);
+		if (!state->wake.wait_for(guard, std::chrono::seconds(seconds), [state] { return state->cancelled; })) {
+			fprintf(stderr, "watchdog: %s still running after %d s, aborting\n", label.c_str(), seconds);
+			fflush(stderr);
+			_exit(99);
+		}
+	});
+	fState = state;
+}
+
+Watchdog::~Watchdog()
+{
+	State* state = fState;
+	{
+		std::lock_guard<std::mutex> guard(state->lock);
+		state->cancelled = true;
+	}
+	state->wake.notify_all();
+	state->thread.join();
+	delete state;
+}
+
+bool running_as_root()
+{
+	return geteuid() == 0;
+}
+
+std::string binary_path(const std::string& relative)
+{
+	return std::string(HUEMARK_BINARY_DIR) + "/" + relative;
+}
+
+std::string source_path(const std::string& relative)
+{
+	return std::string(HUEMARK_SOURCE_DIR) + "/" + relative;
+}
+
+bool write_file(const std::string& path, const std::string& contents)
+{
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out << contents;
+	return static_cast<bool>(out);
+}
+
+std::string read_file(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream buffer;
+	buffer << in.rdbuf();
+	return buffer.str();
+}
+
+}  // namespace test

@@ -1,0 +1,54 @@
+// Helpers shared by every test: a private temporary directory, a watchdog
+// that turns a hang into a failure, and paths into the build tree.
+#pragma once
+
+#include <string>
+
+namespace test {
+
+// The per-process root created by TestMain: HOME and the XDG directories
+// live under it, and it is removed when the process ends.
+const std::string& sandbox_root();
+
+// A fresh directory under the sandbox root, removed with its contents when
+// the object goes away. On the file system of /tmp (ext4 on CI).
+class TempDir {
+public:
+	TempDir();
+	~TempDir();
+	TempDir(const TempDir&) = delete;
+	TempDir& operator=(const TempDir&) = delete;
+
+	const std::string& path() const { return fPath; }
+	std::string file(const std::string& leaf) const { return fPath + "/" + leaf; }
+
+private:
+	std::string fPath;
+};
+
+// Aborts the whole process with a message when it is still alive after
+// `seconds`; a lost message then fails the test instead of hanging CI.
+// Cancelled on destruction.
+class Watchdog {
+public:
+	explicit Watchdog(int seconds, const char* what = "test");
+	~Watchdog();
+	Watchdog(const Watchdog&) = delete;
+	Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+	struct State;
+	State* fState;
+};
+
+bool running_as_root();
+
+// Absolute path of a file in the build tree (an executable, a helper).
+std::string binary_path(const std::string& relative);
+std::string source_path(const std::string& relative);
+
+// Writes `contents` to `path`, replacing it; returns false on failure.
+bool write_file(const std::string& path, const std::string& contents);
+std::string read_file(const std::string& path);
+
+}  // namespace test

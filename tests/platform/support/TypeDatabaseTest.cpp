@@ -1,0 +1,42 @@
+#include <TypeDatabase.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "TestEnvironment.h"
+
+using platform::TypeDatabase;
+
+TEST(TypeDatabase, RoundTripUnderXdgDataHome)
+{
+	const char value[] = "/usr/bin/true";
+	ASSERT_EQ(TypeDatabase::Write("application/x-vnd.Test-App", TypeDatabase::kAppPath, value, sizeof(value)), B_OK);
+	std::vector<uint8> read;
+	// Types are case-insensitive.
+	ASSERT_EQ(TypeDatabase::Read("application/x-vnd.test-app", TypeDatabase::kAppPath, &read), B_OK);
+	EXPECT_EQ(std::string(read.begin(), read.end()), std::string(value, sizeof(value)));
+	EXPECT_EQ(test::read_file(std::string(getenv("XDG_DATA_HOME"))
+				  + "/huemark-platform/types/application/x-vnd.test-app/app_path"),
+		std::string(value, sizeof(value)));
+	EXPECT_EQ(TypeDatabase::Remove("application/x-vnd.test-app", TypeDatabase::kAppPath), B_OK);
+	EXPECT_EQ(TypeDatabase::Read("application/x-vnd.test-app", TypeDatabase::kAppPath, &read), B_ENTRY_NOT_FOUND);
+}
+
+TEST(TypeDatabase, RejectsTypesThatWouldLeaveTheDatabase)
+{
+	for (const char* bad : {"", "..", "../etc", "text/../../x", "a/b/c", "text/", "/text", "text/pl ain",
+			 "text/..", "text/."}) {
+		EXPECT_FALSE(TypeDatabase::IsValidType(bad)) << bad;
+		EXPECT_EQ(TypeDatabase::Write(bad, "p", "x", 1), B_BAD_VALUE) << bad;
+	}
+	EXPECT_TRUE(TypeDatabase::IsValidType("text"));
+	EXPECT_TRUE(TypeDatabase::IsValidType("application/x-vnd.be-directory"));
+	EXPECT_EQ(TypeDatabase::Write("text/plain", "../escape", "x", 1), B_BAD_VALUE);
+}
+
+TEST(TypeDatabase, IconForTypePropertyHasNoSlash)
+{
+	EXPECT_EQ(TypeDatabase::IconForTypeProperty("application/x-vnd.Be-directory", true),
+		"icon_for_large:application|x-vnd.be-directory");
+}
