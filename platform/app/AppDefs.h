@@ -31,6 +31,6 @@ enum : uint32 {
 	B_VALUE_CHANGED = '_VCH',
 
 	// Storage notices
-	B_NODE_MONITOR = '_NDM',
-	B_QUERY_UPDATE = '_QUP',
+	B_NODE_MONITOR = 'NDMN',
+	B_QUERY_UPDATE = 'QUPD',
 };
