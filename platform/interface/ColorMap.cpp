@@ -5,6 +5,7 @@
 // lookup scans a handful of entries instead of 255.
 #include <ColorMap.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace platform {
@@ -164,6 +165,8 @@ ColorMap::BuildBlock(int block) const
 		}
 		target.candidates[count++] = (uint8)i;
 	}
+	for (int i = count; i < kFixedScan && count != kBlockSearchAll; i++)
+		target.candidates[i] = target.candidates[0];
 	target.count.store((uint8)count, std::memory_order_release);
 	return (uint8)count;
 }
@@ -179,19 +182,18 @@ ColorMap::IndexForColor(uint8 red, uint8 green, uint8 blue) const
 	if (count == kBlockSearchAll)
 		return BruteForceIndexForColor(red, green, blue);
 
-	// Candidates are in index order and only a strictly nearer entry
-	// replaces the best, so ties go to the lower index as in the full scan.
-	uint8 best = cell.candidates[0];
-	int bestDistance = distance2(fColors[best], red, green, blue);
-	for (int i = 1; i < count; i++) {
-		uint8 candidate = cell.candidates[i];
-		int d = distance2(fColors[candidate], red, green, blue);
-		if (d < bestDistance) {
-			bestDistance = d;
-			best = candidate;
-		}
-	}
-	return best;
+	// Each candidate is ranked by (distance << 8 | index): the smallest key
+	// is the nearest entry, and among equally near ones the lowest index, as
+	// in the full scan. Padding copies of the first candidate change nothing.
+	auto key = [&](uint8 index) {
+		return (uint32)distance2(fColors[index], red, green, blue) << 8 | index;
+	};
+	uint32 best = key(cell.candidates[0]);
+	for (int i = 1; i < kFixedScan; i++)
+		best = std::min(best, key(cell.candidates[i]));
+	for (int i = kFixedScan; i < count; i++)
+		best = std::min(best, key(cell.candidates[i]));
+	return (uint8)(best & 0xff);
 }
 
 }  // namespace platform

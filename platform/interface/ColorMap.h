@@ -47,13 +47,17 @@ private:
 	static constexpr int kBlockShift = 3;
 	static constexpr int kBlocksPerAxis = 256 >> kBlockShift;
 	static constexpr int kBlockCount = kBlocksPerAxis * kBlocksPerAxis * kBlocksPerAxis;
-	static constexpr int kMaxCandidates = 31;
+	// Most blocks have one to four candidates; the first kFixedScan slots
+	// are always scanned (padded with copies of the first candidate) so the
+	// common lookup has no data-dependent branch.
+	static constexpr int kMaxCandidates = 15;
+	static constexpr int kFixedScan = 4;
 	static constexpr uint8 kBlockNotBuilt = 0;
 	// Stored as the count of a block whose candidates did not fit: it is
 	// searched in full, which is still exact.
 	static constexpr uint8 kBlockSearchAll = 255;
 
-	struct Block {
+	struct alignas(16) Block {
 		std::atomic<uint8> count;
 		uint8 candidates[kMaxCandidates];
 	};
