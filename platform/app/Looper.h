@@ -50,8 +50,8 @@ public:
 
 	status_t PostMessage(uint32 command);
 	status_t PostMessage(uint32 command, BHandler* handler);
-	// Queues a copy of the message for `handler` (NULL: the looper itself,
-	// or its preferred handler). The handler must belong to this looper.
+	// Queues a copy of the message for `handler` (NULL: the looper itself).
+	// The handler must belong to this looper, else B_MISMATCHED_VALUES.
 	status_t PostMessage(BMessage* message, BHandler* handler = NULL);
 
 	// Hands the message to the handler. The default handles
@@ -103,8 +103,8 @@ protected:
 	// (used by Run's thread and by BApplication::Run). Returns true when the
 	// loop ended through Quit() on this thread, with the lock held.
 	bool Loop();
-	// Marks the loop to end once the current message is done (own thread).
-	void EndLoop() { fLoopEnding = true; }
+	// Marks the loop to end once the current message is done and wakes it.
+	void EndLoop();
 	bool LoopEnding() const { return fLoopEnding; }
 	// Closes the queue: later posts fail with B_BAD_PORT_ID and a waiting
 	// looper thread wakes up.
@@ -126,4 +126,5 @@ private:
 	int32 fPriority;
 	std::atomic<bool> fLoopEnding;
 	bool fConstructionLockHeld;
+	thread_id fConstructorThread;
 };

@@ -25,3 +25,7 @@ status_t resume_thread(thread_id thread);
 // fails with B_BAD_THREAD_ID instead of deadlocking.
 status_t wait_for_thread(thread_id thread, status_t* returnValue);
 thread_id find_thread(const char* name);  // NULL name: the calling thread
+
+#ifndef B_INFINITE_TIMEOUT
+#define B_INFINITE_TIMEOUT (9223372036854775807LL)
+#endif
