@@ -1,0 +1,16 @@
+// Finding the icons a file would show without an icon of its own.
+#pragma once
+
+#include <SupportDefs.h>
+
+class BBitmap;
+struct entry_ref;
+
+// Asks, in order, the file's preferred application (its icon for the
+// file's type), the type, the type's preferred application, the supertype,
+// the supertype's preferred application, and at last the platform's own
+// choice (GetTrackerIcon), printing each step's outcome. B_OK as soon as one
+// source gives both icons, else B_ERROR. `large` (32×32) and `mini` (16×16)
+// are B_CMAP8 bitmaps of the caller; either may be NULL, a scratch bitmap
+// then stands in for it during the call.
+status_t MyGetTrackerIcon(entry_ref* ref, BBitmap* large, BBitmap* mini);

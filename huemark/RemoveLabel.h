@@ -1,0 +1,8 @@
+// Taking the label off a batch of files and putting their own icons back.
+#pragma once
+
+class BMessage;
+
+// Consumes the "refs" field of `refs` file by file. Files with icon backups
+// get them back (and lose the backups); files without lose their own icons.
+void RemoveLabel(BMessage* refs, bool doModify);
