@@ -110,6 +110,9 @@ protected:
 	// looper thread wakes up.
 	void ClosePort();
 	void SetThread(thread_id thread) { fThread = thread; }
+	// Dispatches a message the looper owns to the looper itself, as if it
+	// had come through the queue (it is deleted afterwards). Lock held.
+	void DispatchOwned(BMessage* message) { DispatchOne(message, Token()); }
 	// Gives up the lock the constructing thread has held since construction.
 	void ReleaseConstructionLock();
 

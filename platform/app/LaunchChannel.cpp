@@ -1,0 +1,326 @@
+// Lock file and local socket of single-launch applications; see
+// LaunchChannel.h.
+#include "LaunchChannel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <DataIO.h>
+#include <Message.h>
+
+namespace platform {
+
+namespace {
+
+constexpr char kMagic[4] = {'H', 'M', 'L', 'M'};
+constexpr int kIOTimeoutSeconds = 5;
+
+status_t ensure_private_directory(const std::string& path)
+{
+	if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+		return status_from_errno(errno);
+	struct stat st;
+	if (lstat(path.c_str(), &st) != 0)
+		return status_from_errno(errno);
+	// Someone else's directory (or a planted link) must never receive our
+	// lock and socket.
+	if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
+		return B_PERMISSION_DENIED;
+	return B_OK;
+}
+
+void set_timeouts(int fd)
+{
+	struct timeval timeout = {kIOTimeoutSeconds, 0};
+	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+	setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+}
+
+status_t write_all(int fd, const void* data, size_t size)
+{
+	const char* bytes = static_cast<const char*>(data);
+	while (size > 0) {
+		ssize_t written = send(fd, bytes, size, MSG_NOSIGNAL);
+		if (written < 0) {
+			if (errno == EINTR)
+				continue;
+			return status_from_errno(errno);
+		}
+		bytes += written;
+		size -= written;
+	}
+	return B_OK;
+}
+
+status_t read_all(int fd, void* data, size_t size)
+{
+	char* bytes = static_cast<char*>(data);
+	while (size > 0) {
+		ssize_t got = recv(fd, bytes, size, 0);
+		if (got < 0) {
+			if (errno == EINTR)
+				continue;
+			return status_from_errno(errno);
+		}
+		if (got == 0)
+			return B_ERROR;
+		bytes += got;
+		size -= got;
+	}
+	return B_OK;
+}
+
+status_t socket_address(const std::string& path, sockaddr_un* address)
+{
+	memset(address, 0, sizeof(*address));
+	address->sun_family = AF_UNIX;
+	if (path.size() >= sizeof(address->sun_path))
+		return B_NAME_TOO_LONG;
+	memcpy(address->sun_path, path.c_str(), path.size() + 1);
+	return B_OK;
+}
+
+bool peer_is_same_user(int fd, pid_t* pid)
+{
+	struct ucred credentials;
+	socklen_t length = sizeof(credentials);
+	if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+		return false;
+	if (pid != nullptr)
+		*pid = credentials.pid;
+	return credentials.uid == getuid();
+}
+
+}  // namespace
+
+LaunchChannel::~LaunchChannel()
+{
+	Close();
+}
+
+status_t LaunchChannel::RuntimeDirectory(std::string* path)
+{
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	if (runtime != nullptr && runtime[0] == '/') {
+		std::string candidate = std::string(runtime) + "/huemark-platform";
+		if (ensure_private_directory(runtime) == B_OK && ensure_private_directory(candidate) == B_OK) {
+			*path = candidate;
+			return B_OK;
+		}
+	}
+	std::string fallback = "/tmp/huemark-platform-" + std::to_string(getuid());
+	status_t status = ensure_private_directory(fallback);
+	if (status == B_OK)
+		*path = fallback;
+	return status;
+}
+
+std::string LaunchChannel::FileStem(const char* signature)
+{
+	std::string stem;
+	for (const char* c = signature; *c != '\0'; c++) {
+		unsigned char u = (unsigned char)tolower((unsigned char)*c);
+		stem += isalnum(u) || u == '.' || u == '-' ? (char)u : '_';
+	}
+	// Keeps the socket path well inside sun_path's 108 bytes; the hash keeps
+	// long signatures apart.
+	if (stem.size() > 48) {
+		char hash[20];
+		snprintf(hash, sizeof(hash), "%016zx", std::hash<std::string>()(signature));
+		stem = stem.substr(0, 30) + "-" + hash;
+	}
+	return stem;
+}
+
+status_t LaunchChannel::Paths(const char* signature, std::string* lockPath, std::string* socketPath)
+{
+	if (signature == nullptr || signature[0] == '\0')
+		return B_BAD_VALUE;
+	std::string directory;
+	status_t status = RuntimeDirectory(&directory);
+	if (status != B_OK)
+		return status;
+	std::string stem = directory + "/" + FileStem(signature);
+	*lockPath = stem + ".lock";
+	*socketPath = stem + ".sock";
+	return B_OK;
+}
+
+status_t LaunchChannel::Claim(const char* signature)
+{
+	std::string lockPath;
+	status_t status = Paths(signature, &lockPath, &fSocketPath);
+	if (status != B_OK)
+		return status;
+	int lockFD = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+	if (lockFD < 0)
+		return status_from_errno(errno);
+	if (flock(lockFD, LOCK_EX | LOCK_NB) != 0) {
+		status = errno == EWOULDBLOCK ? B_ALREADY_RUNNING : status_from_errno(errno);
+		close(lockFD);
+		return status;
+	}
+	sockaddr_un address;
+	status = socket_address(fSocketPath, &address);
+	int listenFD = status == B_OK ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+	if (status == B_OK && listenFD < 0)
+		status = status_from_errno(errno);
+	if (status == B_OK) {
+		// A socket left by an instance that died; we hold the lock, so
+		// nobody else can be listening on it.
+		unlink(fSocketPath.c_str());
+		if (bind(listenFD, (sockaddr*)&address, sizeof(address)) != 0 || listen(listenFD, 16) != 0)
+			status = status_from_errno(errno);
+	}
+	if (status != B_OK) {
+		if (listenFD >= 0)
+			close(listenFD);
+		close(lockFD);
+		return status;
+	}
+	fLockFD = lockFD;
+	fListenFD = listenFD;
+	return B_OK;
+}
+
+status_t LaunchChannel::Receive(BMessage* message)
+{
+	for (;;) {
+		if (fListenFD < 0)
+			return B_CANCELED;
+		int fd = accept4(fListenFD, nullptr, nullptr, SOCK_CLOEXEC);
+		if (fd < 0) {
+			if (errno == EINTR || errno == ECONNABORTED)
+				continue;
+			// shutdown() of the listening socket by Close() ends up here.
+			return B_CANCELED;
+		}
+		if (!peer_is_same_user(fd, nullptr)) {
+			close(fd);
+			continue;
+		}
+		set_timeouts(fd);
+		char header[8];
+		status_t status = read_all(fd, header, sizeof(header));
+		uint32 size = 0;
+		if (status == B_OK) {
+			size = (uint32)(uint8)header[4] | (uint32)(uint8)header[5] << 8
+				| (uint32)(uint8)header[6] << 16 | (uint32)(uint8)header[7] << 24;
+			if (memcmp(header, kMagic, 4) != 0 || size == 0 || size > kMaxMessageSize)
+				status = B_BAD_DATA;
+		}
+		std::vector<char> body;
+		if (status == B_OK) {
+			body.resize(size);
+			status = read_all(fd, body.data(), size);
+		}
+		if (status == B_OK) {
+			BMemoryIO input(body.data(), body.size());
+			status = message->Unflatten(&input);
+		}
+		if (status == B_OK)
+			write_all(fd, "K", 1);
+		close(fd);
+		if (status == B_OK)
+			return B_OK;
+	}
+}
+
+void LaunchChannel::Close()
+{
+	if (fListenFD >= 0) {
+		unlink(fSocketPath.c_str());
+		shutdown(fListenFD, SHUT_RDWR);
+		close(fListenFD);
+		fListenFD = -1;
+	}
+	if (fLockFD >= 0) {
+		close(fLockFD);
+		fLockFD = -1;
+	}
+}
+
+status_t LaunchChannel::HandOver(const char* signature, const BMessage& message, team_id* team)
+{
+	std::string lockPath, socketPath;
+	status_t status = Paths(signature, &lockPath, &socketPath);
+	if (status != B_OK)
+		return status;
+	ssize_t size = message.FlattenedSize();
+	if (size <= 0 || (size_t)size > kMaxMessageSize)
+		return B_BAD_VALUE;
+	std::vector<char> packet(8 + size);
+	memcpy(packet.data(), kMagic, 4);
+	for (int i = 0; i < 4; i++)
+		packet[4 + i] = (char)((uint32)size >> (8 * i));
+	status = message.Flatten(packet.data() + 8, size);
+	if (status != B_OK)
+		return status;
+	sockaddr_un address;
+	status = socket_address(socketPath, &address);
+	if (status != B_OK)
+		return status;
+
+	// The running instance may hold the lock but not listen yet; retry for
+	// a while as long as somebody holds the lock.
+	bigtime_t deadline = system_time() + kIOTimeoutSeconds * 1000000LL;
+	for (;;) {
+		int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		if (fd < 0)
+			return status_from_errno(errno);
+		if (connect(fd, (sockaddr*)&address, sizeof(address)) == 0) {
+			pid_t peer = -1;
+			if (!peer_is_same_user(fd, &peer)) {
+				close(fd);
+				return B_PERMISSION_DENIED;
+			}
+			set_timeouts(fd);
+			status = write_all(fd, packet.data(), packet.size());
+			char ack = 0;
+			if (status == B_OK)
+				status = read_all(fd, &ack, 1);
+			close(fd);
+			if (status == B_OK && ack != 'K')
+				status = B_BAD_REPLY;
+			if (status == B_OK && team != nullptr)
+				*team = peer;
+			return status;
+		}
+		int error = errno;
+		close(fd);
+		if (error != ENOENT && error != ECONNREFUSED)
+			return status_from_errno(error);
+		if (!IsRunning(signature))
+			return B_ENTRY_NOT_FOUND;
+		if (system_time() > deadline)
+			return B_TIMED_OUT;
+		snooze(10000);
+	}
+}
+
+bool LaunchChannel::IsRunning(const char* signature)
+{
+	std::string lockPath, socketPath;
+	if (Paths(signature, &lockPath, &socketPath) != B_OK)
+		return false;
+	int fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+	if (fd < 0)
+		return false;
+	bool running = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+	close(fd);
+	return running;
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// The per-user meeting point of a single-launch application: a lock file
+// that only the running instance holds (flock, released by the kernel when
+// the process ends) and a Unix-domain socket beside it on which the running
+// instance accepts the messages later starts hand over. Both live in the
+// user's runtime directory ($XDG_RUNTIME_DIR/huemark-platform, or a private
+// directory under /tmp created 0700 and checked to be the user's own).
+//
+// Wire format of one hand-over: the four bytes "HMLM", the flattened size as
+// a little-endian uint32 (at most kMaxMessageSize), the flattened message;
+// the receiver answers one byte 'K' once the message is queued.
+//
+// Threads: one LaunchChannel belongs to its application. Claim and Close on
+// the application's thread; Receive on the listener thread; Close shuts the
+// socket down, which ends a Receive waiting in accept(). The static calls
+// may be made from any thread.
+#pragma once
+
+#include <string>
+
+#include <SupportDefs.h>
+
+class BMessage;
+
+namespace platform {
+
+class LaunchChannel {
+public:
+	static constexpr size_t kMaxMessageSize = 16 * 1024 * 1024;
+
+	LaunchChannel() = default;
+	~LaunchChannel();
+	LaunchChannel(const LaunchChannel&) = delete;
+	LaunchChannel& operator=(const LaunchChannel&) = delete;
+
+	// B_OK: this process is now the instance of `signature` and listens.
+	// B_ALREADY_RUNNING: another process holds the lock.
+	status_t Claim(const char* signature);
+	// Waits for the next hand-over and gives its message. B_CANCELED once
+	// Close() was called; other errors concern one connection only.
+	status_t Receive(BMessage* message);
+	void Close();
+
+	// Hands `message` to the running instance. B_OK once it is queued there
+	// (*team: its process id); B_ENTRY_NOT_FOUND when no instance runs.
+	static status_t HandOver(const char* signature, const BMessage& message, team_id* team);
+	static bool IsRunning(const char* signature);
+
+	// The runtime directory, created when missing.
+	static status_t RuntimeDirectory(std::string* path);
+	// A file name for the signature that cannot leave the directory.
+	static std::string FileStem(const char* signature);
+
+private:
+	static status_t Paths(const char* signature, std::string* lockPath, std::string* socketPath);
+
+	int fLockFD = -1;
+	int fListenFD = -1;
+	std::string fSocketPath;
+};
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+// Fixed-capacity message ring of a looper; see MessageQueue.h.
+#include "MessageQueue.h"
+
+#include <Message.h>
+
+namespace platform {
+
+MessageQueue::MessageQueue(int32 capacity)
+	:
+	fRing(capacity > 0 ? capacity : 1),
+	fCapacity(capacity > 0 ? capacity : 1)
+{
+}
+
+MessageQueue::~MessageQueue()
+{
+	Close();
+}
+
+status_t MessageQueue::Push(BMessage* message, int32 handlerToken)
+{
+	bool wake;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		if (fClosed)
+			return B_BAD_PORT_ID;
+		if (fCount == fCapacity)
+			return B_WOULD_BLOCK;
+		fRing[(fHead + fCount) % fCapacity] = {message, handlerToken};
+		fCount++;
+		wake = fWaiting;
+	}
+	if (wake)
+		fNotEmpty.notify_one();
+	return B_OK;
+}
+
+status_t MessageQueue::Pop(QueuedMessage* entry)
+{
+	std::unique_lock<std::mutex> lock(fMutex);
+	while (fCount == 0 && !fClosed && !fWakePending) {
+		fWaiting = true;
+		fNotEmpty.wait(lock);
+		fWaiting = false;
+	}
+	if (fClosed)
+		return B_BAD_PORT_ID;
+	if (fWakePending) {
+		fWakePending = false;
+		return B_INTERRUPTED;
+	}
+	*entry = fRing[fHead];
+	fRing[fHead] = {nullptr, -1};
+	fHead = (fHead + 1) % fCapacity;
+	fCount--;
+	return B_OK;
+}
+
+void MessageQueue::Close()
+{
+	std::vector<BMessage*> dropped;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fClosed = true;
+		for (int32 i = 0; i < fCount; i++) {
+			QueuedMessage& slot = fRing[(fHead + i) % fCapacity];
+			dropped.push_back(slot.message);
+			slot = {nullptr, -1};
+		}
+		fCount = 0;
+	}
+	fNotEmpty.notify_all();
+	// Deleting outside the lock: a message's destructor may be arbitrary.
+	for (BMessage* message : dropped)
+		delete message;
+}
+
+bool MessageQueue::IsClosed() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fClosed;
+}
+
+void MessageQueue::Wake()
+{
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fWakePending = true;
+	}
+	fNotEmpty.notify_all();
+}
+
+int32 MessageQueue::Count() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fCount;
+}
+
+}  // namespace platform
