@@ -29,8 +29,9 @@ struct attr_info {
 class BNode : public BStatable {
 public:
 	BNode();
-	// Refs and entries are taken with traversal (a link gives its target);
-	// a path is taken as it is, a final link being the link itself.
+	// Refs and paths are followed to what a final link points to; an entry
+	// is taken as it was made, so a BEntry made without traversal on a link
+	// gives a node that is the link itself.
 	BNode(const entry_ref* ref);
 	BNode(const BEntry* entry);
 	BNode(const char* path);
@@ -71,6 +72,8 @@ public:
 protected:
 	status_t StatablePath(const char** path) const override;
 	status_t SetToPath(const std::string& absolutePath, bool traverse);
+	// Leaves the node uninitialised with `status` as its InitCheck().
+	status_t SetInitStatus(status_t status);
 
 private:
 	std::string fPath;       // absolute; followed already when traversing

@@ -1,0 +1,29 @@
+// Internal: turning the paths and refs callers hand the storage kit into the
+// absolute paths its classes keep, in one place.
+#pragma once
+
+#include <string>
+
+#include <EntryRef.h>
+
+namespace platform {
+
+// "/a/./b//c/../d/" becomes "/a/b/d" as text; the result is absolute when
+// `path` is (a relative path is first put after the current directory).
+std::string clean_path(const std::string& path);
+
+// The absolute path of the entry `path` names. Without `traverse` the parent
+// is canonical and the leaf kept, so a final link stays the link; with it
+// the whole path is resolved and must exist. A missing parent gives
+// B_ENTRY_NOT_FOUND (or what the failing lookup maps to).
+status_t entry_path(const char* path, bool traverse, std::string* result);
+
+// The path a ref names, after checking that its directory path still leads
+// to a directory with the ref's device and inode and that its name is one
+// leaf. A stale or malformed ref gives B_ENTRY_NOT_FOUND / B_BAD_VALUE.
+status_t ref_path(const entry_ref* ref, std::string* result);
+
+// The ref of the entry at an absolute path as entry_path() gives it.
+status_t ref_for_entry_path(const std::string& path, entry_ref* ref);
+
+}  // namespace platform
