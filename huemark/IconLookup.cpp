@@ -1,0 +1,157 @@
+// MyGetTrackerIcon: the chain of sources for a file's look-alike icon, from
+// its preferred application down to the platform's own choice.
+#include "IconLookup.h"
+
+#include "ErrorCheck.h"
+
+#include <Bitmap.h>
+#include <Entry.h>
+#include <MimeType.h>
+#include <Node.h>
+#include <NodeInfo.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// One source's pair of icons. The mini icon is asked for only when the
+// large one came; `miniStatus` keeps the last mini request's status for
+// the final diagnostic.
+template <typename Getter>
+bool
+both_icons(Getter get, BBitmap* large, BBitmap* mini, status_t* miniStatus)
+{
+	if (get(large, B_LARGE_ICON) != B_OK)
+		return false;
+	*miniStatus = get(mini, B_MINI_ICON);
+	return *miniStatus == B_OK;
+}
+
+}  // namespace
+
+status_t
+MyGetTrackerIcon(entry_ref* ref, BBitmap* large, BBitmap* mini)
+{
+	// Without a caller's bitmap the status must still say whether both
+	// icons were found, so a scratch one of the right kind takes its place.
+	std::unique_ptr<BBitmap> scratchLarge;
+	std::unique_ptr<BBitmap> scratchMini;
+	if (large == nullptr) {
+		scratchLarge = std::make_unique<BBitmap>(BRect(0, 0, 31, 31), B_CMAP8);
+		large = scratchLarge.get();
+	}
+	if (mini == nullptr) {
+		scratchMini = std::make_unique<BBitmap>(BRect(0, 0, 15, 15), B_CMAP8);
+		mini = scratchMini.get();
+	}
+
+	BEntry entry(ref, true);
+	BNode node(&entry);
+	BNodeInfo nodeInfo(&node);
+
+	char type[B_MIME_TYPE_LENGTH];
+	if (nodeInfo.GetType(type) != B_OK)
+		type[0] = '\0';
+	printf("File: %s (%s)\n", ref != nullptr && ref->name != nullptr ? ref->name : "", type);
+
+	char supertype[B_MIME_TYPE_LENGTH];
+	const char* slash = strchr(type, '/');
+	if (slash != nullptr) {
+		size_t length = (size_t)(slash - type);
+		memcpy(supertype, type, length);
+		supertype[length] = '\0';
+	} else {
+		supertype[0] = '\0';
+	}
+
+	status_t miniStatus = B_OK;
+	char signature[B_MIME_TYPE_LENGTH];
+
+	// 1. The file's own preferred application and its icon for this type.
+	if (nodeInfo.GetPreferredApp(signature, B_OPEN) != B_OK) {
+		printf("NO ICON: Node has no PrefApp.\n");
+	} else {
+		BMimeType app(signature);
+		auto get = [&](BBitmap* icon, icon_size size) {
+			return app.GetIconForType(type, icon, size);
+		};
+		if (both_icons(get, large, mini, &miniStatus)) {
+			printf("GOT ICON: from Node's Pref_app (%s)**\n", signature);
+			return B_OK;
+		}
+		printf("NO ICON: Node->PrefApp has no icon.\n");
+	}
+
+	// 2. The file type itself.
+	{
+		BMimeType fileType(type);
+		auto get = [&](BBitmap* icon, icon_size size) { return fileType.GetIcon(icon, size); };
+		if (both_icons(get, large, mini, &miniStatus)) {
+			printf("GOT ICON: from filetype\n");
+			return B_OK;
+		}
+		printf("NO ICON: Filetype (%s) has no icon.\n", type);
+	}
+
+	// 3. The type's preferred application.
+	{
+		BMimeType fileType(type);
+		if (fileType.GetPreferredApp(signature, B_OPEN) != B_OK) {
+			printf("NO ICON: Filetype has no Pref_App.\n");
+		} else {
+			BMimeType app(signature);
+			auto get = [&](BBitmap* icon, icon_size size) {
+				return app.GetIconForType(type, icon, size);
+			};
+			if (both_icons(get, large, mini, &miniStatus)) {
+				printf("GOT ICON: from Filetype's Pref.App. (%s)\n", signature);
+				return B_OK;
+			}
+			printf("NO ICON: Filetype's Pref_App (%s) has no icon.\n", signature);
+		}
+	}
+
+	// 4. The supertype.
+	BMimeType super(supertype);
+	{
+		auto get = [&](BBitmap* icon, icon_size size) { return super.GetIcon(icon, size); };
+		if (both_icons(get, large, mini, &miniStatus)) {
+			printf("GOT ICON: Icon from Supertype (%s).\n", supertype);
+			return B_OK;
+		}
+		printf("NO ICON: Supertype (%s) does not specify an icon.\n", supertype);
+	}
+
+	// 5. The supertype's preferred application, asked for the full type.
+	if (super.GetPreferredApp(signature, B_OPEN) != B_OK) {
+		printf("NO ICON: Supertype (%s) does not have a Pref_App.\n", supertype);
+	} else {
+		BMimeType app(signature);
+		auto get = [&](BBitmap* icon, icon_size size) {
+			return app.GetIconForType(type, icon, size);
+		};
+		if (both_icons(get, large, mini, &miniStatus)) {
+			printf("GOT ICON: from Supertype's Pref_App (%s).\n", signature);
+			return B_OK;
+		}
+		printf("NO ICON: Supertype (%s)'s Pref_App (%s) does not specify an icon.\n", supertype,
+			signature);
+	}
+
+	// 6. The platform's choice, the only step that may give the file's own
+	// icon.
+	status_t largeStatus = nodeInfo.GetTrackerIcon(large, B_LARGE_ICON);
+	if (largeStatus == B_OK) {
+		miniStatus = nodeInfo.GetTrackerIcon(mini, B_MINI_ICON);
+		if (miniStatus == B_OK) {
+			printf("GOT ICON: GetTrackerIcon()\n");
+			return B_OK;
+		}
+	}
+	printf("NO ICON: GetTrackerIcon()\n");
+	error_check("Large: ", largeStatus);
+	error_check("Mini: ", miniStatus);
+	return B_ERROR;
+}

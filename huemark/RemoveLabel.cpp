@@ -1,0 +1,70 @@
+// RemoveLabel: undoing a label, from the backups when there are any.
+#include "RemoveLabel.h"
+
+#include "AddLabel.h"
+#include "ErrorCheck.h"
+#include "IconBackup.h"
+
+#include <Entry.h>
+#include <Message.h>
+#include <Node.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+void
+remove_attr(BNode& node, const char* name, const char* failure)
+{
+	status_t status = node.RemoveAttr(name);
+	if (status != B_OK)
+		error_check(failure, status);
+}
+
+void
+unlabel_file(entry_ref* ref)
+{
+	BEntry entry(ref, true);
+	BNode node(&entry);
+	attr_info info;
+
+	if (node.GetAttrInfo(LABEL_ATTR, &info) != B_OK) {
+		printf("NO LABEL\n");
+		return;
+	}
+	printf("GOT LABEL\n");
+	remove_attr(node, LABEL_ATTR, "node.RemoveAttr(" LABEL_ATTR ") ");
+	if (node.GetAttrInfo(LARGE_BACKUP_ATTR, &info) != B_OK) {
+		printf("NO BACKUP-ICON\n");
+		remove_attr(node, LARGE_ICON_ATTR, "node.RemoveAttr(" LARGE_ICON_ATTR ") ");
+		remove_attr(node, MINI_ICON_ATTR, "node.RemoveAttr(" MINI_ICON_ATTR ") ");
+		return;
+	}
+	printf("GOT BACKUP-ICON\n");
+	// The backups are the only copy of the file's own icons: after a failed
+	// restore they stay, so a later removal can try again.
+	if (!restore_icons(node))
+		return;
+	remove_attr(node, LARGE_BACKUP_ATTR, "node.RemoveAttr(" LARGE_BACKUP_ATTR ") ");
+	remove_attr(node, MINI_BACKUP_ATTR, "node.RemoveAttr(" MINI_BACKUP_ATTR ") ");
+}
+
+}  // namespace
+
+void
+RemoveLabel(BMessage* refs, bool doModify)
+{
+	if (refs == nullptr)
+		return;
+	entry_ref ref;
+	while (refs->FindRef("refs", 0, &ref) == B_OK) {
+		unlabel_file(&ref);
+		if (doModify) {
+			BEntry entry(&ref, true);
+			entry.SetModificationTime(time(NULL));
+		}
+		if (refs->RemoveData("refs", 0) != B_OK)
+			break;
+	}
+}
