@@ -1,0 +1,149 @@
+#include "MimeGlobs.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include <fnmatch.h>
+
+#include <MimeType.h>
+
+namespace platform {
+
+namespace {
+
+struct Glob {
+	int weight;
+	std::string type;
+	std::string pattern;
+	bool caseSensitive;
+};
+
+// Most patterns are a literal name or "*.ext"; those are looked up by key,
+// the few real patterns are matched one by one.
+struct GlobTable {
+	std::unordered_map<std::string, std::vector<Glob>> byExtension;  // lowercase ext
+	std::unordered_map<std::string, std::vector<Glob>> byName;       // lowercase name
+	std::vector<Glob> patterns;
+};
+
+std::string lowercase(const std::string& text)
+{
+	std::string result = text;
+	for (char& c : result)
+		c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	return result;
+}
+
+bool has_glob_chars(const std::string& text)
+{
+	return text.find_first_of("*?[") != std::string::npos;
+}
+
+void load_file(const std::string& path, GlobTable* table)
+{
+	std::ifstream in(path);
+	std::string line;
+	while (std::getline(in, line)) {
+		if (line.empty() || line[0] == '#')
+			continue;
+		size_t first = line.find(':');
+		size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+		if (second == std::string::npos)
+			continue;
+		size_t third = line.find(':', second + 1);
+		Glob glob;
+		glob.weight = atoi(line.substr(0, first).c_str());
+		glob.type = line.substr(first + 1, second - first - 1);
+		glob.pattern = line.substr(second + 1,
+			third == std::string::npos ? std::string::npos : third - second - 1);
+		std::string flags = third == std::string::npos ? "" : line.substr(third + 1);
+		glob.caseSensitive = flags.find("cs") != std::string::npos;
+		if (glob.pattern.empty() || !BMimeType::IsValid(glob.type.c_str()))
+			continue;
+		if (glob.pattern.size() > 2 && glob.pattern.compare(0, 2, "*.") == 0
+			&& !has_glob_chars(glob.pattern.substr(2)) && !glob.caseSensitive) {
+			table->byExtension[lowercase(glob.pattern.substr(2))].push_back(glob);
+		} else if (!has_glob_chars(glob.pattern) && !glob.caseSensitive) {
+			table->byName[lowercase(glob.pattern)].push_back(glob);
+		} else {
+			table->patterns.push_back(glob);
+		}
+	}
+}
+
+const GlobTable& table()
+{
+	static GlobTable sTable;
+	static std::once_flag sLoaded;
+	std::call_once(sLoaded, [] {
+		std::vector<std::string> directories;
+		const char* dataHome = getenv("XDG_DATA_HOME");
+		if (dataHome != nullptr && dataHome[0] == '/')
+			directories.push_back(dataHome);
+		const char* dataDirs = getenv("XDG_DATA_DIRS");
+		std::string list = dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs
+			: "/usr/local/share:/usr/share";
+		size_t start = 0;
+		while (start <= list.size()) {
+			size_t colon = list.find(':', start);
+			if (colon == std::string::npos)
+				colon = list.size();
+			std::string directory = list.substr(start, colon - start);
+			if (!directory.empty() && directory[0] == '/')
+				directories.push_back(directory);
+			start = colon + 1;
+		}
+		for (const std::string& directory : directories)
+			load_file(directory + "/mime/globs2", &sTable);
+	});
+	return sTable;
+}
+
+// The shared MIME rules: the highest weight wins, then the longest pattern.
+void consider(const Glob& glob, const Glob** best)
+{
+	if (*best == nullptr || glob.weight > (*best)->weight
+		|| (glob.weight == (*best)->weight && glob.pattern.size() > (*best)->pattern.size()))
+		*best = &glob;
+}
+
+}  // namespace
+
+bool MimeGlobs::TypeForName(const char* name, std::string* type)
+{
+	if (name == nullptr || name[0] == '\0')
+		return false;
+	const GlobTable& globs = table();
+	std::string lower = lowercase(name);
+	const Glob* best = nullptr;
+
+	auto named = globs.byName.find(lower);
+	if (named != globs.byName.end()) {
+		for (const Glob& glob : named->second)
+			consider(glob, &best);
+	}
+	for (size_t dot = lower.find('.'); dot != std::string::npos; dot = lower.find('.', dot + 1)) {
+		auto found = globs.byExtension.find(lower.substr(dot + 1));
+		if (found == globs.byExtension.end())
+			continue;
+		for (const Glob& glob : found->second)
+			consider(glob, &best);
+	}
+	for (const Glob& glob : globs.patterns) {
+		const char* subject = glob.caseSensitive ? name : lower.c_str();
+		std::string pattern = glob.caseSensitive ? glob.pattern : lowercase(glob.pattern);
+		if (fnmatch(pattern.c_str(), subject, 0) == 0)
+			consider(glob, &best);
+	}
+	if (best == nullptr)
+		return false;
+	*type = best->type;
+	return true;
+}
+
+}  // namespace platform
