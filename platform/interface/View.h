@@ -45,7 +45,7 @@ public:
 	BView* ChildAt(int32 index) const;
 	BView* NextSibling() const;
 	BView* PreviousSibling() const;
-	BView* Parent() const { return fParent; }
+	BView* Parent() const;
 	// Searches this view's subtree (not this view) by name.
 	BView* FindView(const char* name) const;
 	BWindow* Window() const { return fWindow; }
@@ -149,7 +149,9 @@ public:
 	// held, asked of the display at the moment of the call. `checkQueue` is
 	// accepted for compatibility; the position is always the current one.
 	void GetMouse(BPoint* where, uint32* buttons, bool checkQueue = true);
-	void MakeFocus(bool focus = true);
+	// Focusing a view takes the focus from the view that had it (which
+	// gets MakeFocus(false)); overrides call the base.
+	virtual void MakeFocus(bool focus = true);
 	bool IsFocus() const;
 	// With B_POINTER_EVENTS every pointer message goes to this view until
 	// all buttons are up (valid only while handling a mouse down).
@@ -174,7 +176,6 @@ public:
 	virtual void FrameResized(float newWidth, float newHeight);
 	virtual void Pulse();
 	virtual void WindowActivated(bool active);
-	virtual void MakeFocusHook(bool focus) {}
 	// The wheel message goes to the parent when a view does not take it.
 	void MessageReceived(BMessage* message) override;
 

@@ -192,4 +192,7 @@ private:
 
 	std::atomic<bigtime_t> fPulseRate;
 	platform::PulseThread* fPulseThread;
+	// A wake-up to draw is queued (drawing requested by a thread other than
+	// the window's own while the window waits for messages).
+	std::atomic<bool> fUpdatePosted;
 };

@@ -1,0 +1,144 @@
+// The one interface between the window kit and a display backend. A backend
+// (X11, or the in-memory offscreen display of the tests) shows windows, keeps
+// a copy of each window's last presented frame, and turns input into
+// messages posted to the window's looper.
+//
+// Which backend runs is decided once per process: the offscreen display when
+// the test switch HUEMARK_PLATFORM_DISPLAY=offscreen is set (read only here,
+// never by the programs), otherwise X11 on $DISPLAY. A process that needs a
+// display and cannot open one prints why, naming the display it tried, and
+// exits with status 1.
+//
+// Threads and locks:
+// - Display methods may be called from any thread; a backend serialises
+//   its own work (the X backend runs every Xlib call on its event thread).
+// - DisplayWindow::fLock guards the front buffer and the owner pointer.
+//   The owner pointer is cleared (DetachOwner) before the window's looper is
+//   deleted, so no message is posted to a dead looper.
+// - Input is only ever posted, never delivered synchronously: posting never
+//   waits, so a busy or blocked window cannot stall the event thread.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <InterfaceDefs.h>
+#include <Point.h>
+#include <Rect.h>
+#include <SupportDefs.h>
+
+class BLooper;
+class BMessage;
+
+namespace platform {
+
+// Private message code: the window's frame changed on the display
+// ("frame" BRect, screen coordinates of the content area).
+enum : uint32 { kMsgDisplayFrameChanged = '_DFC' };
+
+class DisplayWindow {
+public:
+	DisplayWindow(BLooper* owner, BRect frame, const char* title, window_type type, uint32 flags);
+	virtual ~DisplayWindow();
+
+	// Posts to the owning window; false when it is gone or its queue is full.
+	bool Post(BMessage* message);
+	void DetachOwner();
+
+	// Copies the given rectangles (window coordinates) of a 0x00RRGGBB
+	// buffer of width × height pixels into the front buffer, resizing the
+	// front buffer when the size changed.
+	void StoreFrame(const uint32* pixels, int32 width, int32 height, const std::vector<BRect>& rects);
+	// A copy of the front buffer.
+	void CopyFrame(std::vector<uint32>* pixels, int32* width, int32* height) const;
+	uint32 PixelAt(int32 x, int32 y) const;
+
+	// What the display knows of the window; set by the Display calls.
+	BRect frame;
+	std::string title;
+	window_type type;
+	uint32 flags;
+	bool visible;
+	bool everShown;
+	float minWidth, maxWidth, minHeight, maxHeight;
+
+	// Frames presented so far; tests wait on it changing.
+	std::atomic<uint32> frameCount{0};
+
+	// Front buffer, guarded by fLock.
+	mutable std::mutex fLock;
+	std::vector<uint32> fPixels;
+	int32 fWidth;
+	int32 fHeight;
+
+private:
+	BLooper* fOwner;
+};
+
+class Display {
+public:
+	// The process's display, opened on first use. Never NULL: failing to
+	// open a display ends the process with a message (see above).
+	static Display* Get();
+	// NULL instead of exiting; `error` gets the message.
+	static Display* TryGet(std::string* error);
+	// The running display if one was opened, else NULL.
+	static Display* Current();
+
+	virtual ~Display();
+	virtual const char* Name() const = 0;
+
+	virtual DisplayWindow* CreateWindow(BLooper* owner, BRect frame, const char* title,
+		window_type type, uint32 flags) = 0;
+	// Hides and forgets the window, then deletes it.
+	virtual void DestroyWindow(DisplayWindow* window) = 0;
+	virtual void SetVisible(DisplayWindow* window, bool visible) = 0;
+	// Moves and resizes the content area (screen coordinates).
+	virtual void SetFrame(DisplayWindow* window, BRect frame) = 0;
+	virtual void SetTitle(DisplayWindow* window, const char* title) = 0;
+	virtual void SetSizeLimits(DisplayWindow* window, float minWidth, float maxWidth,
+		float minHeight, float maxHeight) = 0;
+	virtual void Activate(DisplayWindow* window) = 0;
+
+	// Stores the rectangles in the window's front buffer and shows them.
+	void Present(DisplayWindow* window, const uint32* pixels, int32 width, int32 height,
+		const std::vector<BRect>& rects);
+
+	virtual BRect ScreenFrame() = 0;
+	// The pointer's position in screen coordinates and the buttons held.
+	virtual status_t GetPointer(BPoint* where, uint32* buttons) = 0;
+
+	// All windows known to the display, front-most first.
+	virtual std::vector<DisplayWindow*> Windows() = 0;
+
+protected:
+	// Called after the front buffer holds the new pixels.
+	virtual void ShowFrame(DisplayWindow* window, const std::vector<BRect>& rects) = 0;
+
+	// Shared input handling: builds the message the window kit expects and
+	// posts it. `where` is in the window's content coordinates.
+	void PostMouse(DisplayWindow* window, uint32 what, BPoint where, BPoint screen,
+		uint32 buttons, uint32 modifiers);
+	void PostWheel(DisplayWindow* window, float dx, float dy, uint32 modifiers);
+	void PostKey(DisplayWindow* window, uint32 what, const char* bytes, int32 rawChar,
+		int32 keyCode, uint32 modifiers);
+	void PostFrame(DisplayWindow* window, BRect frame);
+	void PostSimple(DisplayWindow* window, uint32 what);
+	void PostActivated(DisplayWindow* window, bool active);
+
+private:
+	// Double-click detection across all windows of the display.
+	bigtime_t fLastClickTime = 0;
+	BPoint fLastClickPoint;
+	uint32 fLastClickButtons = 0;
+	int32 fClicks = 0;
+	std::mutex fClickLock;
+};
+
+// The two backends; Display::Get picks one.
+Display* open_x11_display(std::string* error);
+Display* open_offscreen_display(std::string* error);
+
+}  // namespace platform
