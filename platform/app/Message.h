@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include <SupportDefs.h>
 #include <TypeConstants.h>
 
@@ -18,7 +20,7 @@ class BPoint;
 class BRect;
 class BString;
 struct entry_ref;
-namespace platform { class MessageFormat; }
+namespace platform { class MessageFormat; class MessagePrinter; }
 
 class BMessage {
 public:
@@ -191,6 +193,7 @@ public:
 
 private:
 	friend class platform::MessageFormat;
+	friend class platform::MessagePrinter;
 
 	Field* _FindField(const char* name);
 	const Field* _FindField(const char* name) const;
@@ -200,6 +203,10 @@ private:
 		uint32 size) const;
 	status_t _Replace(const char* name, type_code type, int32 index, const void* data,
 		uint32 size);
+
+	// Items and whole fields stay below this, so every size fits the
+	// flattened form's 32-bit fields with room for the headers around them.
+	static constexpr size_t kMaxFieldBytes = 0x3fffffff;
 
 	std::vector<Field> fFields;
 };

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <OS.h>
 #include <SupportDefs.h>
 
 class BLocker {
