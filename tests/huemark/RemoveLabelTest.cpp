@@ -1,0 +1,215 @@
+// RemoveLabel on real files: each row with its resulting attributes and
+// trace, and the failures that must not cost the user an icon.
+#include "AddLabel.h"
+#include "LabelPalette.h"
+#include "RemoveLabel.h"
+
+#include "EngineTestSupport.h"
+
+#include <Errors.h>
+#include <String.h>
+
+#include <ctime>
+
+namespace {
+
+using enginetest::Bytes;
+using enginetest::make_icon;
+using enginetest::read_attr;
+using enginetest::write_attr;
+
+typedef std::optional<Bytes> Attr;
+
+const Bytes kOwnLarge = make_icon(32, 1);
+const Bytes kOwnMini = make_icon(16, 1);
+const Bytes kTintLarge = enginetest::expected_tint(kOwnLarge, Red);
+const Bytes kTintMini = enginetest::expected_tint(kOwnMini, Red);
+const Bytes kHot = enginetest::label_bytes("Hot");
+
+struct FileState {
+	Attr label, large, mini, backupLarge, backupMini;
+};
+
+void
+apply_state(const std::string& path, const FileState& s)
+{
+	if (s.label)
+		write_attr(path, LABEL_ATTR, B_STRING_TYPE, *s.label);
+	if (s.large)
+		write_attr(path, LARGE_ICON_ATTR, B_LARGE_ICON_TYPE, *s.large);
+	if (s.mini)
+		write_attr(path, MINI_ICON_ATTR, B_MINI_ICON_TYPE, *s.mini);
+	if (s.backupLarge)
+		write_attr(path, LARGE_BACKUP_ATTR, B_LARGE_ICON_TYPE, *s.backupLarge);
+	if (s.backupMini)
+		write_attr(path, MINI_BACKUP_ATTR, B_MINI_ICON_TYPE, *s.backupMini);
+}
+
+void
+expect_state(const std::string& path, const FileState& want)
+{
+	const std::pair<const char*, const Attr*> checks[] = {
+		{LABEL_ATTR, &want.label},
+		{LARGE_ICON_ATTR, &want.large},
+		{MINI_ICON_ATTR, &want.mini},
+		{LARGE_BACKUP_ATTR, &want.backupLarge},
+		{MINI_BACKUP_ATTR, &want.backupMini},
+	};
+	for (const auto& [name, expected] : checks) {
+		Attr got = read_attr(path, name);
+		EXPECT_EQ(got.has_value(), expected->has_value()) << name;
+		if (got && *expected) {
+			EXPECT_TRUE(*got == **expected) << name << " differs";
+		}
+	}
+}
+
+std::string
+unlabel(const std::vector<std::string>& paths, bool doModify = true)
+{
+	BMessage refs(B_REFS_RECEIVED);
+	for (const std::string& path : paths)
+		enginetest::add_ref(&refs, path);
+	refs.AddString("kept", "yes");
+	std::string trace = enginetest::capture_stdout([&] { RemoveLabel(&refs, doModify); });
+	EXPECT_FALSE(refs.HasRef("refs"));
+	EXPECT_TRUE(refs.HasString("kept"));
+	return trace;
+}
+
+// The explanation an attribute removal prints for an absent attribute.
+std::string
+absent_removal(const char* name)
+{
+	return std::string("node.RemoveAttr(") + name + ") Explanation: "
+		+ status_text(B_ENTRY_NOT_FOUND) + "\n";
+}
+
+TEST(RemoveLabelTest, EachRowOfTheDecisionTable)
+{
+	struct Row {
+		const char* leaf;
+		FileState start;
+		std::string trace;
+		FileState end;
+	};
+	const Row rows[] = {
+		{"row1", {{}, kOwnLarge, kOwnMini, {}, {}}, "NO LABEL\n", {{}, kOwnLarge, kOwnMini, {}, {}}},
+		// Row 1 does not look at backups.
+		{"row1-backups", {{}, kTintLarge, {}, kOwnLarge, {}}, "NO LABEL\n",
+			{{}, kTintLarge, {}, kOwnLarge, {}}},
+		{"row2", {kHot, kTintLarge, kTintMini, {}, {}}, "GOT LABEL\nNO BACKUP-ICON\n",
+			{{}, {}, {}, {}, {}}},
+		// Labelled with tinting off and no icon of its own: both removals fail.
+		{"row2-no-icons", {kHot, {}, {}, {}, {}},
+			"GOT LABEL\nNO BACKUP-ICON\n" + absent_removal(LARGE_ICON_ATTR)
+				+ absent_removal(MINI_ICON_ATTR),
+			{{}, {}, {}, {}, {}}},
+		// A mini icon of its own but no large one: no backup was made, and
+		// the mini icon goes too.
+		{"row2-mini-only", {kHot, {}, kOwnMini, {}, {}},
+			"GOT LABEL\nNO BACKUP-ICON\n" + absent_removal(LARGE_ICON_ATTR), {{}, {}, {}, {}, {}}},
+		{"row3", {kHot, kTintLarge, kTintMini, kOwnLarge, kOwnMini}, "GOT LABEL\nGOT BACKUP-ICON\n",
+			{{}, kOwnLarge, kOwnMini, {}, {}}},
+		// No mini backup: the tinted mini icon stays, and its backup's
+		// removal fails.
+		{"row3-no-mini-backup", {kHot, kTintLarge, kTintMini, kOwnLarge, {}},
+			"GOT LABEL\nGOT BACKUP-ICON\n" + absent_removal(MINI_BACKUP_ATTR),
+			{{}, kOwnLarge, kTintMini, {}, {}}},
+	};
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.leaf);
+		test::TempDir dir;
+		std::string path = dir.file(row.leaf);
+		ASSERT_TRUE(test::write_file(path, "data"));
+		apply_state(path, row.start);
+		enginetest::set_old_mtime(path);
+		time_t before = time(NULL);
+		EXPECT_EQ(unlabel({path}), row.trace);
+		expect_state(path, row.end);
+		EXPECT_GE(enginetest::mtime_of(path), before) << "set for every file, labelled or not";
+	}
+}
+
+TEST(RemoveLabelTest, UndoesWhatLabellingDid)
+{
+	// Through the real AddLabel, with own icons, tint on and off.
+	for (bool doTint : {true, false}) {
+		test::TempDir dir;
+		std::string path = dir.file("own");
+		ASSERT_TRUE(test::write_file(path, "data"));
+		apply_state(path, {{}, kOwnLarge, kOwnMini, {}, {}});
+		BMessage refs(B_REFS_RECEIVED), settings;
+		enginetest::add_ref(&refs, path);
+		BString label("Hot");
+		enginetest::capture_stdout([&] { AddLabel(&refs, &label, doTint, false, &settings); });
+		EXPECT_EQ(unlabel({path}), "GOT LABEL\nGOT BACKUP-ICON\n");
+		expect_state(path, {{}, kOwnLarge, kOwnMini, {}, {}});
+	}
+}
+
+TEST(RemoveLabelTest, ModificationTimeFollowsTheOption)
+{
+	test::TempDir dir;
+	std::string path = dir.file("kept");
+	ASSERT_TRUE(test::write_file(path, "data"));
+	apply_state(path, {kHot, {}, {}, {}, {}});
+	enginetest::set_old_mtime(path);
+	unlabel({path}, false);
+	EXPECT_EQ(enginetest::mtime_of(path), 1000000000);
+	EXPECT_FALSE(read_attr(path, LABEL_ATTR).has_value());
+}
+
+TEST(RemoveLabelTest, AFailedRestoreKeepsTheBackups)
+{
+	// The own large icon is gone (tinting wrote only a mini icon), and the
+	// attribute space is full, so putting the large icon back fails.
+	test::TempDir dir;
+	std::string path = dir.file("full");
+	ASSERT_TRUE(test::write_file(path, "data"));
+	apply_state(path, {kHot, {}, kTintMini, kOwnLarge, kOwnMini});
+	if (!enginetest::fill_attribute_space(path))
+		GTEST_SKIP() << "this file system never runs out of attribute space";
+	std::string trace = unlabel({path});
+	const std::string head = std::string("GOT LABEL\nGOT BACKUP-ICON\n")
+		+ "node.WriteAttr(BEOS:L:STD_ICON) Explanation: " + status_text(B_DEVICE_FULL) + "\n";
+	EXPECT_EQ(trace.substr(0, head.size()), head) << trace;
+	EXPECT_EQ(trace.find("RemoveAttr(HUEMARK"), std::string::npos) << trace;
+	EXPECT_FALSE(read_attr(path, LABEL_ATTR).has_value());
+	EXPECT_EQ(read_attr(path, LARGE_BACKUP_ATTR), kOwnLarge) << "the only copy of the icon";
+	EXPECT_EQ(read_attr(path, MINI_BACKUP_ATTR), kOwnMini);
+}
+
+TEST(RemoveLabelFileSystemTest, NoUserAttributesReadsAsUnlabelled)
+{
+	if (!test::running_as_root())
+		GTEST_SKIP() << "needs root to mount a ramfs";
+	enginetest::ScratchMount ramfs("ramfs", nullptr);
+	ASSERT_TRUE(ramfs.Mounted());
+	std::string path = ramfs.file("plain");
+	ASSERT_TRUE(test::write_file(path, "data"));
+	enginetest::set_old_mtime(path);
+	time_t before = time(NULL);
+	EXPECT_EQ(unlabel({path}), "NO LABEL\n");
+	EXPECT_GE(enginetest::mtime_of(path), before);
+}
+
+TEST(RemoveLabelFileSystemTest, ReadOnlyFileSystemLosesNothing)
+{
+	if (!test::running_as_root())
+		GTEST_SKIP() << "needs root to mount a tmpfs read-only";
+	enginetest::ScratchMount tmpfs("tmpfs", "size=1m");
+	ASSERT_TRUE(tmpfs.Mounted());
+	std::string path = tmpfs.file("labelled");
+	ASSERT_TRUE(test::write_file(path, "data"));
+	FileState start = {kHot, kTintLarge, kTintMini, kOwnLarge, kOwnMini};
+	apply_state(path, start);
+	ASSERT_TRUE(tmpfs.RemountReadOnly());
+	std::string ro = std::string("Explanation: ") + status_text(B_READ_ONLY_DEVICE) + "\n";
+	EXPECT_EQ(unlabel({path}), "GOT LABEL\nnode.RemoveAttr(META:label) " + ro
+		+ "GOT BACKUP-ICON\nnode.WriteAttr(BEOS:L:STD_ICON) " + ro
+		+ "node.WriteAttr(BEOS:M:STD_ICON) " + ro);
+	expect_state(path, start);
+}
+
+}  // namespace
