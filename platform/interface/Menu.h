@@ -92,6 +92,9 @@ private:
 	// The next selectable item after (or before) `from`, wrapping around.
 	BMenuItem* NextSelectable(BMenuItem* from, bool forward) const;
 	void ItemMarked(BMenuItem* item);
+	// Ends tracking with `item` (NULL: dismissed). Without a tracker (a
+	// menu embedded in a window) the item's message is sent directly.
+	void Choose(BMenuItem* item);
 
 	std::vector<BMenuItem*> fItems;
 	menu_layout fLayout;
@@ -101,4 +104,10 @@ private:
 	bool fLayoutValid;
 	BMenuItem* fSelected;
 	platform::MenuTracker* fTracker;
+	// Tracking state: a release chooses only after a press in the menu, or
+	// after the pointer moved with the button that was held when the menu
+	// opened, so the release of the click that opened it chooses nothing.
+	bool fPressSeen;
+	uint32 fOpenButtons;
+	bool fPointerMoved;
 };

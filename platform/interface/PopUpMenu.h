@@ -41,6 +41,8 @@ public:
 	bool IsOpen() const;
 
 private:
+	friend class platform::MenuTracker;
+
 	bool fAutoDestruct;
 	platform::MenuTracker* fOpenTracker;
 };

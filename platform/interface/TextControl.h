@@ -3,8 +3,8 @@
 // Backspace, Delete, Left/Right/Home/End with Shift to select, Ctrl+A) and
 // the mouse places the caret, drags a selection and selects a word on a
 // double click. Positions are byte offsets that always lie on code point
-// boundaries. Enter sends the message when there is one; Tab moves the
-// focus on to the next control.
+// boundaries. Enter sends the message when there is one; Tab is the window's
+// (it moves the focus on to the next control).
 #pragma once
 
 #include <string>
