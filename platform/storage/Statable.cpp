@@ -87,6 +87,13 @@ status_t BStatable::SetPermissions(mode_t permissions)
 	status_t status = StatablePath(&path);
 	if (status != B_OK)
 		return status;
+	// Linux has no permissions of a link's own; changing them through the
+	// link would change its target instead.
+	struct stat st;
+	if (lstat(path, &st) != 0)
+		return status_from_errno(errno);
+	if (S_ISLNK(st.st_mode))
+		return B_NOT_SUPPORTED;
 	if (fchmodat(AT_FDCWD, path, permissions & 07777, 0) != 0)
 		return status_from_errno(errno);
 	return B_OK;

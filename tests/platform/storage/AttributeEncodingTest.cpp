@@ -1,0 +1,143 @@
+// What other Linux programs see of the attributes we write, and what we see
+// of theirs: the label is its exact bytes, other values are unique per file
+// and per attribute (the ext4 block-sharing trap), foreign values are left
+// alone and read as raw data.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <Node.h>
+#include <TypeConstants.h>
+
+#include "NodeTestSupport.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+std::string run_command(const std::string& command)
+{
+	std::string output;
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == nullptr)
+		return output;
+	char buffer[512];
+	size_t got;
+	while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		output.append(buffer, got);
+	pclose(pipe);
+	return output;
+}
+
+TEST(AttributeEncoding, LabelIsExactlyItsBytesForLinuxTools)
+{
+	test::TempDir dir;
+	std::string path = dir.file("labelled file");
+	ASSERT_TRUE(test::write_file(path, "x"));
+	BNode node(path.c_str());
+	const std::string label("In Progress \xc3\xa9\0", 15);
+	ASSERT_EQ(node.WriteAttr("META:label", B_STRING_TYPE, 0, label.data(), label.size()),
+		static_cast<ssize_t>(label.size()));
+
+	bool found;
+	EXPECT_EQ(nodetest::raw_xattr(path, "user.META:label", &found), label);
+	std::string shown = run_command("getfattr --only-values -n user.META:label '" + path + "'");
+	EXPECT_EQ(shown, label);
+}
+
+TEST(AttributeEncoding, EqualValuesAreStoredDifferently)
+{
+	test::TempDir dir;
+	std::string icon(1024, '\x2a');
+	std::string first = dir.file("a"), second = dir.file("b");
+	ASSERT_TRUE(test::write_file(first, "a"));
+	ASSERT_TRUE(test::write_file(second, "b"));
+	for (const std::string& path : {first, second}) {
+		BNode node(path.c_str());
+		ASSERT_EQ(node.WriteAttr("BEOS:L:STD_ICON", B_LARGE_ICON_TYPE, 0, icon.data(), 1024), 1024);
+		ASSERT_EQ(node.WriteAttr("HUEMARK:L:ICON_BKP", B_LARGE_ICON_TYPE, 0, icon.data(), 1024),
+			1024);
+	}
+	bool found;
+	std::string iconA = nodetest::raw_xattr(first, "user.BEOS:L:STD_ICON", &found);
+	std::string backupA = nodetest::raw_xattr(first, "user.HUEMARK:L:ICON_BKP", &found);
+	std::string iconB = nodetest::raw_xattr(second, "user.BEOS:L:STD_ICON", &found);
+	EXPECT_NE(iconA, backupA) << "an icon and its equal backup must not be byte-identical";
+	EXPECT_NE(iconA, iconB) << "one icon on two files must not be byte-identical";
+
+	// Copying through the platform gives back the same bytes all the same.
+	char back[1024];
+	ASSERT_EQ(BNode(first.c_str()).ReadAttr("HUEMARK:L:ICON_BKP", B_LARGE_ICON_TYPE, 0, back,
+		sizeof(back)), 1024);
+	EXPECT_EQ(std::string(back, sizeof(back)), icon);
+}
+
+TEST(AttributeEncoding, ForeignValuesReadRawAndStayUntouched)
+{
+	test::TempDir dir;
+	std::string path = dir.file("f");
+	ASSERT_TRUE(test::write_file(path, "x"));
+	ASSERT_EQ(lsetxattr(path.c_str(), "user.xdg.comment", "hello", 5, 0), 0);
+	ASSERT_EQ(lsetxattr(path.c_str(), "user.META:label", "Hot", 3, 0), 0);
+
+	BNode node(path.c_str());
+	attr_info info;
+	ASSERT_EQ(node.GetAttrInfo("xdg.comment", &info), B_OK);
+	EXPECT_EQ(info.type, static_cast<type_code>(B_RAW_TYPE));
+	EXPECT_EQ(info.size, 5);
+	// A label another tool wrote has no type of ours either.
+	ASSERT_EQ(node.GetAttrInfo("META:label", &info), B_OK);
+	EXPECT_EQ(info.type, static_cast<type_code>(B_RAW_TYPE));
+	char back[8] = {};
+	EXPECT_EQ(node.ReadAttr("xdg.comment", B_RAW_TYPE, 0, back, sizeof(back)), 5);
+	EXPECT_STREQ(back, "hello");
+
+	ASSERT_EQ(node.WriteAttr("META:label", B_STRING_TYPE, 0, "Cold", 5), 5);
+	ASSERT_EQ(node.GetAttrInfo("META:label", &info), B_OK);
+	EXPECT_EQ(info.type, static_cast<type_code>(B_STRING_TYPE));
+	ASSERT_EQ(node.RemoveAttr("META:label"), B_OK);
+	bool found;
+	EXPECT_EQ(nodetest::raw_xattr(path, "user.xdg.comment", &found), "hello");
+
+	// Once we no longer know the label, a foreign one written later must
+	// not take on the type of ours.
+	ASSERT_EQ(lsetxattr(path.c_str(), "user.META:label", "Warm", 4, 0), 0);
+	ASSERT_EQ(node.GetAttrInfo("META:label", &info), B_OK);
+	EXPECT_EQ(info.type, static_cast<type_code>(B_RAW_TYPE));
+}
+
+TEST(AttributeEncoding, TextThatLooksLikeOurHeaderRoundTrips)
+{
+	test::TempDir dir;
+	std::string path = dir.file("f");
+	ASSERT_TRUE(test::write_file(path, "x"));
+	BNode node(path.c_str());
+	// Not UTF-8, but a string attribute may hold any bytes.
+	const std::string value("\xff" "Hm\x01" "tricky value of twenty", 26);
+	ASSERT_EQ(node.WriteAttr("odd", B_STRING_TYPE, 0, value.data(), value.size()), 26);
+	attr_info info;
+	ASSERT_EQ(node.GetAttrInfo("odd", &info), B_OK);
+	EXPECT_EQ(info.type, static_cast<type_code>(B_STRING_TYPE));
+	EXPECT_EQ(info.size, 26);
+	char back[32];
+	ASSERT_EQ(node.ReadAttr("odd", B_STRING_TYPE, 0, back, sizeof(back)), 26);
+	EXPECT_EQ(std::string(back, 26), value);
+}
+
+TEST(AttributeEncoding, BareValueWithoutItsRecordIsRawNotAnotherType)
+{
+	// What a crash between writing a text value and recording its type
+	// leaves behind: the new bytes under a name whose old value was typed.
+	test::TempDir dir;
+	std::string path = dir.file("f");
+	ASSERT_TRUE(test::write_file(path, "x"));
+	BNode node(path.c_str());
+	ASSERT_EQ(node.WriteAttr("n", B_INT32_TYPE, 0, "\1\0\0\0", 4), 4);
+	ASSERT_EQ(lsetxattr(path.c_str(), "user.n", "text", 5, 0), 0);
+	attr_info info;
+	ASSERT_EQ(node.GetAttrInfo("n", &info), B_OK);
+	EXPECT_EQ(info.type, static_cast<type_code>(B_RAW_TYPE));
+	EXPECT_EQ(info.size, 5);
+}
+
+}  // namespace

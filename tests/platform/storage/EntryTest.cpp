@@ -1,0 +1,171 @@
+// BEntry and entry_ref on real directories: refs that round-trip, refs that
+// went stale (which must fail and never reach another file), links with and
+// without traversal, and entries that do not exist yet.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <Directory.h>
+#include <Entry.h>
+#include <Path.h>
+
+#include "TestEnvironment.h"
+
+namespace {
+
+TEST(Entry, RefRoundTripsAndDescribesTheParent)
+{
+	test::TempDir dir;
+	std::string path = dir.file("file name é");
+	ASSERT_TRUE(test::write_file(path, "x"));
+	BEntry entry(path.c_str());
+	ASSERT_EQ(entry.InitCheck(), B_OK);
+	entry_ref ref;
+	ASSERT_EQ(entry.GetRef(&ref), B_OK);
+
+	struct stat parent;
+	ASSERT_EQ(stat(dir.path().c_str(), &parent), 0);
+	EXPECT_EQ(ref.device, device_id_from_linux(parent.st_dev));
+	EXPECT_EQ(ref.directory, static_cast<int64>(parent.st_ino));
+	EXPECT_STREQ(ref.name, "file name é");
+
+	BEntry again(&ref);
+	ASSERT_EQ(again.InitCheck(), B_OK);
+	BPath back;
+	ASSERT_EQ(again.GetPath(&back), B_OK);
+	EXPECT_STREQ(back.Path(), path.c_str());
+	char name[B_FILE_NAME_LENGTH];
+	ASSERT_EQ(again.GetName(name), B_OK);
+	EXPECT_STREQ(name, "file name é");
+
+	entry_ref viaPath;
+	ASSERT_EQ(get_ref_for_path(path.c_str(), &viaPath), B_OK);
+	EXPECT_EQ(viaPath, ref);
+}
+
+TEST(Entry, StaleRefsFailAndNeverReachAnotherFile)
+{
+	test::TempDir dir;
+	std::string folder = dir.file("folder");
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	ASSERT_TRUE(test::write_file(folder + "/f", "old"));
+	entry_ref ref;
+	ASSERT_EQ(get_ref_for_path((folder + "/f").c_str(), &ref), B_OK);
+
+	// The folder is replaced by another one of the same name holding a file
+	// of the same name: the ref must not lead there.
+	ASSERT_EQ(rename(folder.c_str(), dir.file("moved").c_str()), 0);
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	ASSERT_TRUE(test::write_file(folder + "/f", "new"));
+	BEntry entry(&ref);
+	EXPECT_EQ(entry.InitCheck(), B_ENTRY_NOT_FOUND);
+	EXPECT_FALSE(entry.Exists());
+	BPath path(&ref);
+	EXPECT_EQ(path.InitCheck(), B_ENTRY_NOT_FOUND);
+
+	entry_ref climbing = ref;
+	ASSERT_EQ(get_ref_for_path((dir.file("moved") + "/f").c_str(), &climbing), B_OK);
+	climbing.set_name("../moved/f");
+	EXPECT_EQ(BEntry(&climbing).InitCheck(), B_BAD_VALUE);
+
+	entry_ref pathless(ref.device, ref.directory, "f");
+	EXPECT_EQ(BEntry(&pathless).InitCheck(), B_ENTRY_NOT_FOUND);
+}
+
+TEST(Entry, AbsentEntriesAndRelativePaths)
+{
+	test::TempDir dir;
+	BEntry missing(dir.file("not yet").c_str());
+	EXPECT_EQ(missing.InitCheck(), B_OK);
+	EXPECT_FALSE(missing.Exists());
+	entry_ref ref;
+	EXPECT_EQ(missing.GetRef(&ref), B_OK);
+
+	EXPECT_EQ(BEntry(dir.file("no dir/leaf").c_str()).InitCheck(), B_ENTRY_NOT_FOUND);
+
+	ASSERT_TRUE(test::write_file(dir.file("here"), "x"));
+	char* saved = getcwd(nullptr, 0);
+	ASSERT_EQ(chdir(dir.path().c_str()), 0);
+	BEntry relative("here");
+	EXPECT_EQ(chdir(saved), 0);
+	free(saved);
+	ASSERT_EQ(relative.InitCheck(), B_OK);
+	EXPECT_TRUE(relative.Exists());
+	EXPECT_STREQ(relative.Path(), dir.file("here").c_str());
+}
+
+TEST(Entry, LinksWithAndWithoutTraversal)
+{
+	test::TempDir dir;
+	ASSERT_TRUE(test::write_file(dir.file("target"), "x"));
+	ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+	ASSERT_EQ(symlink("../target", dir.file("sub/link").c_str()), 0);
+	ASSERT_EQ(symlink("missing", dir.file("dangling").c_str()), 0);
+
+	BEntry link(dir.file("sub/link").c_str(), false);
+	EXPECT_TRUE(link.IsSymLink());
+	EXPECT_STREQ(link.Path(), dir.file("sub/link").c_str());
+	BEntry followed(dir.file("sub/link").c_str(), true);
+	EXPECT_TRUE(followed.IsFile());
+	EXPECT_STREQ(followed.Path(), dir.file("target").c_str());
+
+	entry_ref ref;
+	ASSERT_EQ(link.GetRef(&ref), B_OK);
+	EXPECT_STREQ(ref.name, "link");
+	EXPECT_STREQ(BEntry(&ref, true).Path(), dir.file("target").c_str());
+
+	BEntry dangling(dir.file("dangling").c_str(), false);
+	EXPECT_EQ(dangling.InitCheck(), B_OK);
+	EXPECT_TRUE(dangling.Exists());
+	EXPECT_EQ(BEntry(dir.file("dangling").c_str(), true).InitCheck(), B_ENTRY_NOT_FOUND);
+}
+
+TEST(Entry, ModificationTimeOfTheEntryItself)
+{
+	test::TempDir dir;
+	ASSERT_TRUE(test::write_file(dir.file("target"), "x"));
+	ASSERT_EQ(symlink("target", dir.file("link").c_str()), 0);
+	const time_t when = 1000000000;
+
+	BEntry link(dir.file("link").c_str(), false);
+	ASSERT_EQ(link.SetModificationTime(when), B_OK);
+	struct stat st;
+	ASSERT_EQ(lstat(dir.file("link").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mtime, when);
+	ASSERT_EQ(stat(dir.file("target").c_str(), &st), 0);
+	EXPECT_NE(st.st_mtime, when) << "the link's time must not reach its target";
+
+	BEntry followed(dir.file("link").c_str(), true);
+	ASSERT_EQ(followed.SetModificationTime(when + 5), B_OK);
+	time_t got = 0;
+	ASSERT_EQ(followed.GetModificationTime(&got), B_OK);
+	EXPECT_EQ(got, when + 5);
+
+	EXPECT_EQ(BEntry(dir.file("absent").c_str()).SetModificationTime(when), B_ENTRY_NOT_FOUND);
+}
+
+TEST(Entry, ParentRemoveAndRename)
+{
+	test::TempDir dir;
+	ASSERT_TRUE(test::write_file(dir.file("a"), "x"));
+	ASSERT_TRUE(test::write_file(dir.file("taken"), "y"));
+	BEntry entry(dir.file("a").c_str());
+	BEntry parent;
+	ASSERT_EQ(entry.GetParent(&parent), B_OK);
+	EXPECT_STREQ(parent.Path(), dir.path().c_str());
+	EXPECT_EQ(BEntry("/").GetParent(&parent), B_ENTRY_NOT_FOUND);
+
+	EXPECT_EQ(entry.Rename("taken"), B_FILE_EXISTS);
+	EXPECT_EQ(test::read_file(dir.file("taken")), "y");
+	ASSERT_EQ(entry.Rename("b"), B_OK);
+	EXPECT_STREQ(entry.Path(), dir.file("b").c_str());
+	ASSERT_EQ(entry.Remove(), B_OK);
+	EXPECT_FALSE(entry.Exists());
+}
+
+}  // namespace
