@@ -14,11 +14,11 @@
 // flattening again gives back the same bytes.
 #include "MessageFormat.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <string_view>
-#include <unordered_set>
 
 #include <EntryRef.h>
 #include <TypeConstants.h>
@@ -86,6 +86,31 @@ private:
 	const char* fData;
 	size_t fLeft;
 };
+
+
+// Field names must be unique. Messages are mostly small, where comparing
+// short hashes of each pair beats building a hash set; large ones are
+// sorted instead.
+bool
+has_duplicates(std::vector<std::string_view>& names)
+{
+	if (names.size() <= 32) {
+		uint64 hashes[32];
+		for (size_t i = 0; i < names.size(); i++) {
+			uint64 hash = 14695981039346656037ull;
+			for (char c : names[i])
+				hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+			hashes[i] = hash ^ names[i].size();
+			for (size_t j = 0; j < i; j++) {
+				if (hashes[j] == hashes[i] && names[j] == names[i])
+					return true;
+			}
+		}
+		return false;
+	}
+	std::sort(names.begin(), names.end());
+	return std::adjacent_find(names.begin(), names.end()) != names.end();
+}
 
 }  // namespace
 
@@ -189,7 +214,8 @@ MessageFormat::Parse(const char* data, size_t size, int depth, BMessage* into)
 		return B_BAD_DATA;
 
 	std::vector<BMessage::Field> fields;
-	std::unordered_set<std::string_view> names;
+	std::vector<std::string_view> names;
+	names.reserve(fieldCount);
 	if (into != nullptr)
 		fields.reserve(fieldCount);
 
@@ -204,8 +230,7 @@ MessageFormat::Parse(const char* data, size_t size, int depth, BMessage* into)
 			return B_BAD_DATA;
 		if ((flags & ~kFieldFixedSize) != 0 || count == 0 || memchr(name, '\0', nameLength) != nullptr)
 			return B_BAD_DATA;
-		if (!names.insert(std::string_view(name, nameLength)).second)
-			return B_BAD_DATA;
+		names.emplace_back(name, nameLength);
 		bool fixed = (flags & kFieldFixedSize) != 0;
 
 		BMessage::Field field;
@@ -262,7 +287,7 @@ MessageFormat::Parse(const char* data, size_t size, int depth, BMessage* into)
 			fields.push_back(std::move(field));
 		}
 	}
-	if (reader.Left() != 0)
+	if (reader.Left() != 0 || has_duplicates(names))
 		return B_BAD_DATA;
 
 	if (into != nullptr) {

@@ -586,3 +586,21 @@ TEST(Message, PrintToStreamShowsWhatFieldsAndValues)
 	for (const char* line : expected)
 		EXPECT_NE(out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << out;
 }
+
+// The fuzzer's seeds are real flattened messages; if the format changes
+// without them being regenerated (fuzz/MakeMessageSeeds.cpp), this fails.
+TEST(Message, FuzzSeedsAreValidMessages)
+{
+	const char* seeds[] = { "empty", "settings", "refs", "nested" };
+	for (const char* seed : seeds) {
+		std::string bytes = test::read_file(test::source_path(std::string("fuzz/corpus/message/") + seed));
+		ASSERT_FALSE(bytes.empty()) << seed;
+		BMessage m;
+		ASSERT_EQ(m.Unflatten(bytes.data(), bytes.size()), B_OK) << seed;
+		EXPECT_EQ(flatten(m), std::vector<char>(bytes.begin(), bytes.end())) << seed;
+	}
+	BMessage settings;
+	std::string bytes = test::read_file(test::source_path("fuzz/corpus/message/settings"));
+	ASSERT_EQ(settings.Unflatten(bytes.data(), bytes.size()), B_OK);
+	EXPECT_EQ(settings.CountNames(B_ANY_TYPE), 17);
+}
