@@ -226,7 +226,8 @@ ssize_t BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer,
 	if (static_cast<uint64>(offset) >= valueLength)
 		return 0;
 	size_t count = min_c(length, valueLength - static_cast<size_t>(offset));
-	memcpy(buffer, data + offset, count);
+	if (count > 0)
+		memcpy(buffer, data + offset, count);
 	return static_cast<ssize_t>(count);
 }
 
