@@ -156,7 +156,8 @@ TEST(String, CopiesAndMovesAreIndependent)
 	EXPECT_STREQ(moved.String(), "Essential!");
 	BString assigned;
 	assigned = moved;
-	assigned = assigned;
+	BString& alias = assigned;
+	assigned = alias;  // self-assignment keeps the text
 	EXPECT_STREQ(assigned.String(), "Essential!");
 	assigned.SetTo("Hot", 10);
 	EXPECT_STREQ(assigned.String(), "Hot");
