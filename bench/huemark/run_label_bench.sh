@@ -1,0 +1,23 @@
+#!/bin/bash
+# Runs the labelling benchmark, its floor and the command-line comparison
+# (setfattr plus touch through xargs) in one go, on the file system of
+# /tmp. Usage: run_label_bench.sh BUILD_DIR
+set -euo pipefail
+build=${1:?usage: run_label_bench.sh BUILD_DIR}
+
+for mode in add add-notint remove label; do
+	"$build/bench/floor_label" "$mode" 10000
+done
+"$build/bench/floor_label" add 2000
+"$build/bench/floor_label" add 50000
+
+# Label only through the shell tools, over the same number of files.
+dir=$(mktemp -d /tmp/huemark-xargs-XXXXXX)
+trap 'rm -rf "$dir"' EXIT
+(cd "$dir" && seq -f 'f%06g' 0 9999 | xargs touch)
+start=$(date +%s%N)
+(cd "$dir" && ls | xargs setfattr -n user.META:label -v Hot && ls | xargs touch)
+end=$(date +%s%N)
+awk -v ns=$((end - start)) 'BEGIN { printf "setfattr+touch via xargs 10000 files: %.1f us/file\n", ns / 1000 / 10000 }'
+
+"$build/bench/bench_LabelBench" --benchmark_counters_tabular=true
