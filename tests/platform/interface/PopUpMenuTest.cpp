@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include <Display.h>
@@ -43,6 +44,27 @@ public:
 		Menu()->SetHighColor(255, 0, 0);
 		Menu()->FillRect(BRect(at.x - 10, at.y, at.x + 5, at.y + 15));
 	}
+};
+
+// An item with a coloured square left of its text, laid out as the label
+// items of the picker are: square at ContentLocation − (10, 0), text at +10.
+class SwatchItem : public BMenuItem {
+public:
+	SwatchItem(const char* label, rgb_color color) : BMenuItem(label, NULL), fColor(color) {}
+	void DrawContent() override
+	{
+		BPoint at = ContentLocation();
+		rgb_color text = Menu()->HighColor();
+		Menu()->SetHighColor(fColor);
+		Menu()->FillRect(BRect(at.x - 10, at.y, at.x + 5, at.y + 15));
+		Menu()->SetHighColor(text);
+		float w, h;
+		GetContentSize(&w, &h);
+		Menu()->DrawString(Label(), BPoint(at.x + 10, at.y + h - 3));
+	}
+
+private:
+	rgb_color fColor;
 };
 
 BPopUpMenu* make_menu()
@@ -334,4 +356,50 @@ TEST(MenuTest, OwnershipAndLookups)
 	delete menu;
 	EXPECT_EQ(gItemsDeleted, 2);
 	delete b;
+}
+
+TEST_F(PopUpMenuTest, LabelsOfEveryItemAreDrawnInsideTheirRows)
+{
+	BPopUpMenu* menu = new BPopUpMenu("templates");
+	menu->AddItem(new BMenuItem("no label", NULL));
+	menu->AddSeparatorItem();
+	const struct {
+		const char* name;
+		rgb_color color;
+	} slots[] = {
+		{"Essential", {255, 163, 0, 255}}, {"Hot", {255, 0, 0, 255}},
+		{"Cool", {193, 122, 255, 255}}, {"Personal", {64, 162, 255, 255}},
+		{"Later", {49, 61, 225, 255}}, {"In Progress", {0, 167, 0, 255}},
+		{"Done", {0, 0, 0, 255}},
+	};
+	for (const auto& slot : slots)
+		menu->AddItem(new SwatchItem(slot.name, slot.color));
+	menu->AddSeparatorItem();
+	menu->AddItem(new BMenuItem("settings…", NULL));
+	Opener opener(menu, BPoint(200, 150));
+	platform::DisplayWindow* w = find_window("templates");
+	ASSERT_NE(w, nullptr);
+	for (int32 i = 0; i < menu->CountItems(); i++) {
+		BMenuItem* item = menu->ItemAt(i);
+		if (item->Label() == NULL || item->Label()[0] == '\0')
+			continue;
+		SCOPED_TRACE(item->Label());
+		BRect f = item->Frame();
+		int dark = 0;
+		for (int32 y = (int32)f.top; y <= (int32)f.bottom; y++)
+			for (int32 x = (int32)f.left + 20; x <= (int32)f.right; x++) {
+				rgb_color c = pixel_at(w, x, y);
+				if (c.red < 80 && c.green < 80 && c.blue < 80)
+					dark++;
+			}
+		EXPECT_GT(dark, 8) << "no text drawn in the item's row";
+		EXPECT_LE(f.left + BMenuItem::kLeftMargin + 10 + (float)strlen(item->Label()) * 4, f.right)
+			<< "the row leaves room for the text drawn 10 right of the content";
+	}
+	std::string dir = std::string(HUEMARK_BINARY_DIR) + "/test-screenshots";
+	mkdir(dir.c_str(), 0755);
+	EXPECT_EQ(save_png(w, (dir + "/platform-popup.png").c_str()), B_OK);
+	ASSERT_EQ(press_key("Escape"), B_OK);
+	EXPECT_EQ(opener.Result(), nullptr);
+	delete menu;
 }
