@@ -1,0 +1,345 @@
+// Whole-program timings of Huemark on a private Xvfb, each against the same
+// moment of a floor program of ours that only opens one window:
+//   - start to pop-up mapped: from spawning `Huemark FILE` to the X server
+//     mapping its menu, against spawning the floor to its window mapped;
+//   - click to end for 1,000 files: from the click on "Hot" to the
+//     process's exit, against a click that ends the floor.
+// Run: bench_StartupBench [--benchmark_repetitions=N]. The same executable
+// run as `bench_StartupBench --floor-window` is the floor program.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <AppDefs.h>
+#include <Application.h>
+#include <View.h>
+#include <Window.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string gSelf;
+std::string gHuemark;
+std::string gScratch;
+Display* gDisplay = nullptr;
+
+// --- the floor program ------------------------------------------------
+
+class QuitView : public BView {
+public:
+	QuitView(BRect frame) : BView(frame, "floor", B_FOLLOW_ALL_SIDES, B_WILL_DRAW) {}
+	void MouseDown(BPoint) override { be_app->PostMessage(B_QUIT_REQUESTED); }
+};
+
+int run_floor()
+{
+	BApplication* app = new BApplication("application/x-vnd.huemark-bench-floor");
+	BWindow* window = new BWindow(BRect(400, 300, 600, 500), "floor", B_TITLED_WINDOW,
+		B_NOT_RESIZABLE);
+	window->AddChild(new QuitView(window->Bounds()));
+	window->Show();
+	app->Run();
+	delete app;
+	return 0;
+}
+
+// --- harness ------------------------------------------------------------
+
+pid_t spawn(const std::vector<std::string>& args)
+{
+	std::vector<char*> argv;
+	for (const std::string& a : args)
+		argv.push_back(const_cast<char*>(a.c_str()));
+	argv.push_back(nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+	pid_t pid = -1;
+	if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+		pid = -1;
+	posix_spawn_file_actions_destroy(&actions);
+	return pid;
+}
+
+void reap(pid_t pid)
+{
+	int status;
+	waitpid(pid, &status, 0);
+}
+
+// Waits for the next top-level window to be mapped; false after 20 s.
+bool wait_for_map(Window* mapped)
+{
+	Clock::time_point end = Clock::now() + std::chrono::seconds(20);
+	int fd = ConnectionNumber(gDisplay);
+	while (Clock::now() < end) {
+		while (XPending(gDisplay)) {
+			XEvent event;
+			XNextEvent(gDisplay, &event);
+			if (event.type == MapNotify) {
+				*mapped = event.xmap.window;
+				return true;
+			}
+		}
+		pollfd pfd = {fd, POLLIN, 0};
+		poll(&pfd, 1, 50);
+	}
+	return false;
+}
+
+void drain_events()
+{
+	XSync(gDisplay, False);
+	while (XPending(gDisplay)) {
+		XEvent event;
+		XNextEvent(gDisplay, &event);
+	}
+}
+
+void xdotool(const std::string& args)
+{
+	std::string command = "xdotool " + args + " >/dev/null 2>&1";
+	if (std::system(command.c_str()) != 0)
+		fprintf(stderr, "xdotool %s failed\n", args.c_str());
+}
+
+bool window_box(Window window, int* x, int* y, int* width, int* height)
+{
+	XWindowAttributes attributes;
+	if (!XGetWindowAttributes(gDisplay, window, &attributes))
+		return false;
+	*x = attributes.x;
+	*y = attributes.y;
+	*width = attributes.width;
+	*height = attributes.height;
+	return true;
+}
+
+// Where the red square of "Hot" is on the mapped menu, in screen
+// coordinates; the menu may need a moment to draw.
+bool find_hot(Window menu, int* screenX, int* screenY)
+{
+	int x, y, width, height;
+	if (!window_box(menu, &x, &y, &width, &height))
+		return false;
+	for (int attempt = 0; attempt < 200; attempt++) {
+		XImage* image = XGetImage(gDisplay, DefaultRootWindow(gDisplay), x, y, width, height,
+			AllPlanes, ZPixmap);
+		if (image != nullptr) {
+			for (int row = 0; row < height; row++)
+				for (int col = 0; col < width; col++)
+					if ((XGetPixel(image, col, row) & 0xffffff) == 0xff0000) {
+						XDestroyImage(image);
+						*screenX = x + col + 40;
+						*screenY = y + row + 8;
+						return true;
+					}
+			XDestroyImage(image);
+		}
+		usleep(5000);
+	}
+	return false;
+}
+
+std::vector<std::string> make_files(int count)
+{
+	static int batch = 0;
+	std::string dir = gScratch + "/files" + std::to_string(batch++);
+	fs::create_directories(dir);
+	std::vector<std::string> paths;
+	for (int i = 0; i < count; i++) {
+		std::string path = dir + "/file" + std::to_string(i) + ".txt";
+		FILE* f = fopen(path.c_str(), "w");
+		if (f != nullptr) {
+			fputs("text\n", f);
+			fclose(f);
+		}
+		paths.push_back(path);
+	}
+	return paths;
+}
+
+void dismiss_and_reap(Window window, pid_t pid)
+{
+	int x, y, width, height;
+	if (window_box(window, &x, &y, &width, &height))
+		xdotool("mousemove " + std::to_string(x + width + 60) + " " + std::to_string(y + height + 60)
+			+ " click 1 mousemove 500 400");
+	reap(pid);
+}
+
+// --- benchmarks -----------------------------------------------------------
+
+void BM_StartToWindow_Floor(benchmark::State& state)
+{
+	for (auto _ : state) {
+		drain_events();
+		Clock::time_point start = Clock::now();
+		pid_t pid = spawn({gSelf, "--floor-window"});
+		Window window = 0;
+		if (pid < 0 || !wait_for_map(&window)) {
+			state.SkipWithError("the floor window was not mapped");
+			break;
+		}
+		state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+		xdotool("mousemove 500 400 click 1");
+		reap(pid);
+	}
+}
+
+void BM_StartToPopup_Huemark(benchmark::State& state)
+{
+	std::vector<std::string> file = make_files(1);
+	for (auto _ : state) {
+		drain_events();
+		Clock::time_point start = Clock::now();
+		pid_t pid = spawn({gHuemark, file[0]});
+		Window window = 0;
+		if (pid < 0 || !wait_for_map(&window)) {
+			state.SkipWithError("the pop-up was not mapped");
+			break;
+		}
+		state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+		dismiss_and_reap(window, pid);
+	}
+}
+
+void BM_ClickToEnd_Floor(benchmark::State& state)
+{
+	for (auto _ : state) {
+		drain_events();
+		pid_t pid = spawn({gSelf, "--floor-window"});
+		Window window = 0;
+		if (pid < 0 || !wait_for_map(&window)) {
+			state.SkipWithError("the floor window was not mapped");
+			break;
+		}
+		usleep(100000);  // let it draw and settle, as a user would
+		Clock::time_point start = Clock::now();
+		xdotool("mousemove 500 400 click 1");
+		reap(pid);
+		state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+	}
+}
+
+void BM_ClickToEnd_Huemark_1000Files(benchmark::State& state)
+{
+	for (auto _ : state) {
+		state.PauseTiming();
+		std::vector<std::string> files = make_files(1000);
+		std::vector<std::string> args = {gHuemark};
+		args.insert(args.end(), files.begin(), files.end());
+		state.ResumeTiming();
+		drain_events();
+		pid_t pid = spawn(args);
+		Window window = 0;
+		int x, y;
+		if (pid < 0 || !wait_for_map(&window) || !find_hot(window, &x, &y)) {
+			state.SkipWithError("the pop-up was not mapped or shows no \"Hot\"");
+			break;
+		}
+		Clock::time_point start = Clock::now();
+		xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+		reap(pid);
+		state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+		xdotool("mousemove 500 400");
+	}
+	state.counters["files"] = 1000;
+}
+
+BENCHMARK(BM_StartToWindow_Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartToPopup_Huemark)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ClickToEnd_Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ClickToEnd_Huemark_1000Files)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A private X server, HOME and XDG directories, so the benchmark touches
+// neither the user's display nor their files.
+pid_t start_xvfb()
+{
+	int fds[2];
+	if (pipe(fds) != 0)
+		return -1;
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+	const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+		"-nolisten", "tcp", nullptr};
+	pid_t pid = -1;
+	posix_spawn(&pid, argv[0], &actions, nullptr, (char**)argv, environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(fds[1]);
+	std::string number;
+	char c;
+	while (read(fds[0], &c, 1) == 1 && c != '\n')
+		number += c;
+	close(fds[0]);
+	if (number.empty())
+		return -1;
+	setenv("DISPLAY", (":" + number).c_str(), 1);
+	return pid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	if (argc >= 2 && std::string(argv[1]) == "--floor-window")
+		return run_floor();
+
+	gSelf = fs::canonical("/proc/self/exe").string();
+	gHuemark = (fs::path(gSelf).parent_path().parent_path() / "huemark/Huemark").string();
+	if (const char* explicitPath = getenv("HUEMARK_BINARY"))
+		gHuemark = explicitPath;
+	char scratch[] = "/tmp/huemark-startup-bench-XXXXXX";
+	if (mkdtemp(scratch) == nullptr)
+		return 1;
+	gScratch = scratch;
+	for (const char* sub : {"home", "config", "data", "cache", "state", "runtime"})
+		fs::create_directories(gScratch + "/" + sub);
+	fs::permissions(gScratch + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+	setenv("HOME", (gScratch + "/home").c_str(), 1);
+	setenv("XDG_CONFIG_HOME", (gScratch + "/config").c_str(), 1);
+	setenv("XDG_DATA_HOME", (gScratch + "/data").c_str(), 1);
+	setenv("XDG_CACHE_HOME", (gScratch + "/cache").c_str(), 1);
+	setenv("XDG_STATE_HOME", (gScratch + "/state").c_str(), 1);
+	setenv("XDG_RUNTIME_DIR", (gScratch + "/runtime").c_str(), 1);
+
+	pid_t xvfb = start_xvfb();
+	gDisplay = xvfb > 0 ? XOpenDisplay(nullptr) : nullptr;
+	if (gDisplay == nullptr) {
+		fprintf(stderr, "cannot start a private Xvfb\n");
+		return 1;
+	}
+	XSelectInput(gDisplay, DefaultRootWindow(gDisplay), SubstructureNotifyMask);
+	xdotool("mousemove 500 400");
+
+	benchmark::Initialize(&argc, argv);
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+
+	XCloseDisplay(gDisplay);
+	kill(xvfb, SIGTERM);
+	reap(xvfb);
+	fs::remove_all(gScratch);
+	return 0;
+}

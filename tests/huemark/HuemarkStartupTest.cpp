@@ -1,0 +1,190 @@
+// The program's start-up decisions, with the real executable in a child
+// process on an X server of the test's own: files bring up the picker,
+// no files the settings window, and each ends as the user's action says.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <Message.h>
+#include <Path.h>
+
+#include "Settings.h"
+#include "TestEnvironment.h"
+#include "helpers/ChildProcess.h"
+#include "helpers/PrivateX.h"
+#include "helpers/XProbe.h"
+
+namespace {
+
+std::string huemark_binary()
+{
+	return test::binary_path("huemark/Huemark");
+}
+
+// Names of the file's extended attributes; empty when it has none.
+std::string attribute_names(const std::string& path)
+{
+	char buffer[4096];
+	ssize_t n = llistxattr(path.c_str(), buffer, sizeof(buffer));
+	return n > 0 ? std::string(buffer, n) : std::string();
+}
+
+std::string label_of(const std::string& path)
+{
+	char buffer[256];
+	ssize_t n = getxattr(path.c_str(), "user.META:label", buffer, sizeof(buffer));
+	return n >= 0 ? std::string(buffer, n) : std::string("<none>");
+}
+
+// Clicks the label item whose square has `color` (0x00RRGGBB).
+bool click_square(test::XProbe& x, const test::XWindowBox& popup, uint32_t color)
+{
+	std::vector<uint32_t> pixels = x.Grab(popup);
+	int cx, cy;
+	if (!test::find_color(pixels, popup.width, popup.height, color, &cx, &cy))
+		return false;
+	return test::xdotool("mousemove " + std::to_string(popup.x + cx + 40) + " "
+		+ std::to_string(popup.y + cy) + " click 1");
+}
+
+class HuemarkStartupTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (access(huemark_binary().c_str(), X_OK) != 0)
+			GTEST_SKIP() << "the Huemark executable is not built";
+		if (fX.Display().empty())
+			GTEST_SKIP() << "no X display: neither Xvfb nor DISPLAY is available";
+		fProbe = new test::XProbe();
+		if (!fProbe->Usable())
+			GTEST_SKIP() << "cannot open X display " << fX.Display();
+		// The pointer away from the corner, so the pop-up opens in full view.
+		test::xdotool("mousemove 400 300");
+	}
+	void TearDown() override { delete fProbe; }
+
+	std::string File(const std::string& leaf)
+	{
+		std::string path = fDir.file(leaf);
+		EXPECT_TRUE(test::write_file(path, "contents"));
+		return path;
+	}
+
+	test::Watchdog fWatchdog{90, "Huemark start-up"};
+	test::PrivateX fX;
+	test::XProbe* fProbe = nullptr;
+	test::TempDir fDir;
+};
+
+}  // namespace
+
+TEST_F(HuemarkStartupTest, FilesGivenThenMenuDismissedQuitsWithoutChange)
+{
+	std::string a = File("a"), b = File("b");
+	test::ChildProcess child(huemark_binary(), {a, b});
+	ASSERT_TRUE(child.Started());
+	test::XWindowBox popup;
+	ASSERT_TRUE(fProbe->WaitForPopup(15, &popup)) << child.Output();
+
+	// A click beside the menu closes it without a choice.
+	ASSERT_TRUE(test::xdotool("mousemove " + std::to_string(popup.x + popup.width + 50) + " "
+		+ std::to_string(popup.y + popup.height + 50) + " click 1"));
+	int code = -1;
+	ASSERT_TRUE(child.Wait(15, &code)) << "the instance did not quit";
+	EXPECT_EQ(code, 0);
+	std::string output = child.Output();
+	EXPECT_EQ(output.find("<add>"), std::string::npos) << output;
+	EXPECT_EQ(output.find("<remove>"), std::string::npos) << output;
+	EXPECT_EQ(attribute_names(a), "");
+	EXPECT_EQ(attribute_names(b), "");
+}
+
+TEST_F(HuemarkStartupTest, NoFilesOpensSettingsWindowWhoseClosingEndsTheProgram)
+{
+	BPath settings;
+	ASSERT_EQ(settings_file_path(&settings), B_OK);
+	ASSERT_NE(access(settings.Path(), F_OK), 0);
+
+	test::ChildProcess child(huemark_binary(), {});
+	ASSERT_TRUE(child.Started());
+	test::XWindowBox window;
+	ASSERT_TRUE(fProbe->WaitForTitled("Labels", 15, &window)) << child.Output();
+	EXPECT_TRUE(child.WaitForOutput("file.SetTo() B_ENTRY_NOT_FOUND \n", 5)) << child.Output();
+	EXPECT_TRUE(child.Running());
+
+	fProbe->RequestClose(window.id);
+	int code = -1;
+	ASSERT_TRUE(child.Wait(15, &code)) << "closing the settings window did not end the program";
+	EXPECT_EQ(code, 0);
+
+	BMessage saved;
+	ASSERT_EQ(load_settings_file(&saved), B_OK);
+	EXPECT_EQ(saved.CountNames(B_ANY_TYPE), 17);
+	const char* name = nullptr;
+	ASSERT_EQ(saved.FindString("label2", &name), B_OK);
+	EXPECT_STREQ(name, "Hot");
+}
+
+TEST_F(HuemarkStartupTest, SettingsChosenOpensTheWindowInTheSameInstance)
+{
+	std::string a = File("a");
+	test::ChildProcess child(huemark_binary(), {a});
+	ASSERT_TRUE(child.Started());
+	test::XWindowBox popup;
+	ASSERT_TRUE(fProbe->WaitForPopup(15, &popup)) << child.Output();
+
+	// "settings…" is the last item: a few pixels above the bottom edge.
+	ASSERT_TRUE(test::xdotool("mousemove " + std::to_string(popup.x + popup.width / 2) + " "
+		+ std::to_string(popup.y + popup.height - 6) + " click 1"));
+	test::XWindowBox window;
+	ASSERT_TRUE(fProbe->WaitForTitled("Labels", 15, &window)) << child.Output();
+	EXPECT_TRUE(child.Running());
+	EXPECT_EQ(attribute_names(a), "");
+
+	fProbe->RequestClose(window.id);
+	ASSERT_TRUE(child.Wait(15)) << "closing the settings window did not end the program";
+	EXPECT_EQ(child.Output().find("<add>"), std::string::npos);
+}
+
+// Command lines with paths that are not there. Relative paths are taken
+// from the working directory; a dangling link is an entry all the same.
+TEST_F(HuemarkStartupTest, MissingPathsAreReportedAndThePickerStillOpens)
+{
+	struct Case {
+		std::vector<std::string> args;
+		std::string printed;        // expected in the output
+		std::vector<std::string> labelled;
+	};
+	ASSERT_EQ(symlink("nowhere", fDir.file("dangling").c_str()), 0);
+	File("present");
+	const Case cases[] = {
+		{{"present", "missing"}, "File not found: missing\n", {"present"}},
+		{{"gone1", "gone2"}, "File not found: gone1\nFile not found: gone2\n", {}},
+		{{"dangling"}, "<add>\n", {}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.args[0]);
+		test::ChildProcess child(huemark_binary(), c.args, {}, fDir.path());
+		ASSERT_TRUE(child.Started());
+		test::XWindowBox popup;
+		ASSERT_TRUE(fProbe->WaitForPopup(15, &popup)) << child.Output();
+		ASSERT_TRUE(click_square(*fProbe, popup, 0xff0000));  // "Hot"
+		ASSERT_TRUE(child.Wait(15)) << child.Output();
+
+		std::string output = child.Output();
+		EXPECT_NE(output.find(c.printed), std::string::npos) << output;
+		EXPECT_NE(output.find("</add>\n"), std::string::npos) << output;
+		if (c.args[0] == "dangling") {
+			EXPECT_EQ(output.find("File not found"), std::string::npos) << output;
+		} else if (c.labelled.empty()) {
+			EXPECT_NE(output.find("<add>\n</add>\n"), std::string::npos) << output;
+		}
+		for (const std::string& leaf : c.labelled)
+			EXPECT_EQ(label_of(fDir.file(leaf)), std::string("Hot", 4));
+	}
+	EXPECT_EQ(label_of(fDir.file("present")), std::string("Hot", 4));
+}

@@ -1,0 +1,151 @@
+// A child program started for a test: its standard output is collected
+// through a pipe as it arrives, and it is killed when it outlives the
+// test's patience, so a lost window or a hung loop fails instead of hanging.
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace test {
+
+class ChildProcess {
+public:
+	// Starts `program` with `args` (argv[1..]) in `workingDir` (empty: the
+	// test's own), with the test's environment plus `extraEnv` ("NAME=value").
+	ChildProcess(const std::string& program, const std::vector<std::string>& args,
+		const std::vector<std::string>& extraEnv = {}, const std::string& workingDir = "")
+	{
+		int fds[2];
+		if (pipe2(fds, O_CLOEXEC) != 0)
+			return;
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+		if (!workingDir.empty())
+			posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+
+		std::vector<std::string> argStrings;
+		argStrings.push_back(program);
+		argStrings.insert(argStrings.end(), args.begin(), args.end());
+		std::vector<char*> argv;
+		for (std::string& s : argStrings)
+			argv.push_back(s.data());
+		argv.push_back(nullptr);
+
+		std::vector<std::string> envStrings;
+		for (char** e = environ; *e != nullptr; e++)
+			envStrings.push_back(*e);
+		envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
+		std::vector<char*> envp;
+		for (std::string& s : envStrings)
+			envp.push_back(s.data());
+		envp.push_back(nullptr);
+
+		if (posix_spawn(&fPid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+			fPid = -1;
+		posix_spawn_file_actions_destroy(&actions);
+		close(fds[1]);
+		fReadFd = fds[0];
+		fReader = std::thread([this] { ReadLoop(); });
+	}
+
+	~ChildProcess()
+	{
+		if (fPid > 0 && !fExited) {
+			kill(fPid, SIGKILL);
+			int status;
+			waitpid(fPid, &status, 0);
+		}
+		if (fReader.joinable())
+			fReader.join();
+		if (fReadFd >= 0)
+			close(fReadFd);
+	}
+
+	bool Started() const { return fPid > 0; }
+	pid_t Pid() const { return fPid; }
+
+	std::string Output()
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		return fOutput;
+	}
+
+	// Waits until the output contains `text`; false after `seconds`.
+	bool WaitForOutput(const std::string& text, double seconds)
+	{
+		auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+		while (std::chrono::steady_clock::now() < end) {
+			if (Output().find(text) != std::string::npos)
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return Output().find(text) != std::string::npos;
+	}
+
+	// Waits for the child to end; false (the child still running) after
+	// `seconds`. *exitCode gets the exit status, or -signal.
+	bool Wait(double seconds, int* exitCode = nullptr)
+	{
+		auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+		while (!fExited) {
+			int status;
+			pid_t r = waitpid(fPid, &status, WNOHANG);
+			if (r == fPid) {
+				fExited = true;
+				fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+				break;
+			}
+			if (r < 0 || std::chrono::steady_clock::now() >= end)
+				return false;
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		if (fReader.joinable())
+			fReader.join();
+		if (exitCode != nullptr)
+			*exitCode = fStatus;
+		return true;
+	}
+
+	bool Running()
+	{
+		if (fExited)
+			return false;
+		return !Wait(0);
+	}
+
+private:
+	void ReadLoop()
+	{
+		char buffer[4096];
+		for (;;) {
+			ssize_t n = read(fReadFd, buffer, sizeof(buffer));
+			if (n <= 0)
+				break;
+			std::lock_guard<std::mutex> lock(fLock);
+			fOutput.append(buffer, n);
+		}
+	}
+
+	pid_t fPid = -1;
+	int fReadFd = -1;
+	bool fExited = false;
+	int fStatus = 0;
+	std::thread fReader;
+	std::mutex fLock;
+	std::string fOutput;
+};
+
+}  // namespace test
