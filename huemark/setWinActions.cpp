@@ -34,6 +34,9 @@ setWin::about()
 	message.AddString("argv", "NetPositive");
 	message.AddString("argv", HUEMARK_MAKER_URL);
 	message.AddInt32("argc", 2);
+	// This platform's roster hands the browser a URL rather than a message;
+	// it reads it from "be:url". The argument list stays as it always was.
+	message.AddString("be:url", HUEMARK_MAKER_URL);
 	// A browser that cannot be started is not reported.
 	be_roster->Launch(B_WEB_BROWSER_SIGNATURE, &message);
 }

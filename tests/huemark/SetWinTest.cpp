@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <AppDefs.h>
 #include <Application.h>
 #include <CheckBox.h>
@@ -16,6 +19,7 @@
 #include "ColorBox.h"
 #include "LabelPalette.h"
 #include "Settings.h"
+#include "AboutInfo.h"
 #include "TestEnvironment.h"
 #include "helpers/StdoutCapture.h"
 #include "setWin.h"
@@ -265,6 +269,44 @@ TEST_F(SetWinTest, TrackerButtonOnlyShowsItsNotice)
 	ASSERT_EQ(pt::click(Centre(BRect(5, 180, 110, 200))), B_OK);
 	BMessage saved;
 	EXPECT_TRUE(wait_for_settings([](const BMessage& m) { return m.HasBool("DoTint"); }, &saved));
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
+}
+
+// "Thank you, and good night!" (the default button, Enter) does nothing;
+// "Yay, homepage!" (Escape, the first button) opens the maker's page in the
+// browser the user configured.
+TEST_F(SetWinTest, AboutOpensTheHomepageOnlyWhenAskedTo)
+{
+	test::TempDir dir;
+	std::string log = dir.file("browser.log");
+	std::string script = dir.file("browser.sh");
+	ASSERT_TRUE(test::write_file(script, "#!/bin/sh\necho \"$@\" >> '" + log + "'\n"));
+	ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+	std::string config = std::string(getenv("XDG_CONFIG_HOME")) + "/huemark-platform";
+	ASSERT_EQ(system(("mkdir -p '" + config + "'").c_str()), 0);
+	ASSERT_TRUE(test::write_file(config + "/browser", script + "\n"));
+
+	setWin* window = new setWin();
+	window->Show();
+	ASSERT_NE(pt::find_window("Labels"), nullptr);
+	BPoint about = Centre(BRect(125, 185, 180, 205));
+
+	ASSERT_EQ(pt::click(about), B_OK);
+	ASSERT_NE(pt::find_window("Huemark"), nullptr);
+	ASSERT_EQ(pt::press_key("Enter"), B_OK);
+	ASSERT_TRUE(pt::wait_window_closed("Huemark"));
+
+	ASSERT_EQ(pt::click(about), B_OK);
+	ASSERT_NE(pt::find_window("Huemark"), nullptr);
+	ASSERT_EQ(pt::press_key("Escape"), B_OK);
+	ASSERT_TRUE(pt::wait_window_closed("Huemark"));
+
+	bigtime_t end = system_time() + 5000000;
+	while (access(log.c_str(), F_OK) != 0 && system_time() < end)
+		snooze(10000);
+	snooze(100000);
+	EXPECT_EQ(test::read_file(log), std::string(HUEMARK_MAKER_URL) + "\n");
 	ASSERT_TRUE(window->Lock());
 	window->Quit();
 }
