@@ -179,6 +179,10 @@ ColorMap::IndexForColor(uint8 red, uint8 green, uint8 blue) const
 	uint8 count = cell.count.load(std::memory_order_acquire);
 	if (count == kBlockNotBuilt)
 		count = BuildBlock(block);
+	// Four blocks in ten have one candidate; icons blended toward one
+	// colour mostly land in such blocks.
+	if (count == 1)
+		return cell.candidates[0];
 	if (count == kBlockSearchAll)
 		return BruteForceIndexForColor(red, green, blue);
 
