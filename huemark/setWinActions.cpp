@@ -4,17 +4,12 @@
 
 #include <Alert.h>
 #include <AppDefs.h>
+#include <FsInfo.h>
 #include <Message.h>
 #include <Roster.h>
 #include <TypeConstants.h>
-// The volume kit arrives in the tree after this window; until it does, the
-// index step is left out and only the confirmation is shown.
-#if __has_include(<VolumeRoster.h>)
 #include <Volume.h>
 #include <VolumeRoster.h>
-#include <fs_index.h>
-#define HUEMARK_HAVE_VOLUMES 1
-#endif
 
 #include "AboutInfo.h"
 
@@ -44,14 +39,12 @@ setWin::about()
 void
 setWin::CreateIndex()
 {
-#ifdef HUEMARK_HAVE_VOLUMES
 	BVolumeRoster roster;
 	BVolume bootVolume;
 	// Neither a missing boot volume nor an index that is already there (or
 	// a file system without indexes) is an error worth telling the user.
 	if (roster.GetBootVolume(&bootVolume) == B_OK)
 		fs_create_index(bootVolume.Device(), "META:label", B_STRING_TYPE, 0);
-#endif
 
 	BAlert* alert = new BAlert("Huemark", "It's done. Try a query now.",
 		"If you say so\xE2\x80\xA6", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT);
