@@ -38,9 +38,8 @@ std::string run(const std::string& command)
 
 bool click_hot(test::XProbe& x, const test::XWindowBox& popup)
 {
-	std::vector<uint32_t> pixels = x.Grab(popup);
 	int cx, cy;
-	if (!test::find_color(pixels, popup.width, popup.height, 0xff0000, &cx, &cy))
+	if (!x.WaitForColor(popup, 0xff0000, 5, &cx, &cy))
 		return false;
 	return test::xdotool("mousemove " + std::to_string(popup.x + cx + 40) + " "
 		+ std::to_string(popup.y + cy) + " click 1");

@@ -43,9 +43,8 @@ std::string label_of(const std::string& path)
 // Clicks the label item whose square has `color` (0x00RRGGBB).
 bool click_square(test::XProbe& x, const test::XWindowBox& popup, uint32_t color)
 {
-	std::vector<uint32_t> pixels = x.Grab(popup);
 	int cx, cy;
-	if (!test::find_color(pixels, popup.width, popup.height, color, &cx, &cy))
+	if (!x.WaitForColor(popup, color, 5, &cx, &cy))
 		return false;
 	return test::xdotool("mousemove " + std::to_string(popup.x + cx + 40) + " "
 		+ std::to_string(popup.y + cy) + " click 1");
@@ -90,6 +89,8 @@ TEST_F(HuemarkStartupTest, FilesGivenThenMenuDismissedQuitsWithoutChange)
 	test::XWindowBox popup;
 	ASSERT_TRUE(fProbe->WaitForPopup(15, &popup)) << child.Output();
 
+	int cx, cy;
+	ASSERT_TRUE(fProbe->WaitForColor(popup, 0xff0000, 5, &cx, &cy)) << "the menu never drew";
 	// A click beside the menu closes it without a choice.
 	ASSERT_TRUE(test::xdotool("mousemove " + std::to_string(popup.x + popup.width + 50) + " "
 		+ std::to_string(popup.y + popup.height + 50) + " click 1"));
@@ -137,6 +138,8 @@ TEST_F(HuemarkStartupTest, SettingsChosenOpensTheWindowInTheSameInstance)
 	test::XWindowBox popup;
 	ASSERT_TRUE(fProbe->WaitForPopup(15, &popup)) << child.Output();
 
+	int cx, cy;
+	ASSERT_TRUE(fProbe->WaitForColor(popup, 0xff0000, 5, &cx, &cy)) << "the menu never drew";
 	// "settings…" is the last item: a few pixels above the bottom edge.
 	ASSERT_TRUE(test::xdotool("mousemove " + std::to_string(popup.x + popup.width / 2) + " "
 		+ std::to_string(popup.y + popup.height - 6) + " click 1"));

@@ -129,6 +129,10 @@ public:
 
 	std::vector<uint32_t> Grab(const XWindowBox& box) { return Grab(box.x, box.y, box.width, box.height); }
 
+	// Waits until the window shows `color` (a mapped window may not have
+	// drawn yet); the centre of that colour's pixels, window coordinates.
+	bool WaitForColor(const XWindowBox& box, uint32_t color, double seconds, int* x, int* y);
+
 	// Asks the window to close as a window manager's close box does.
 	void RequestClose(Window id)
 	{
@@ -167,6 +171,19 @@ inline bool find_color(const std::vector<uint32_t>& pixels, int width, int heigh
 	*centreX = (int)(sumX / n);
 	*centreY = (int)(sumY / n);
 	return true;
+}
+
+inline bool XProbe::WaitForColor(const XWindowBox& box, uint32_t color, double seconds, int* x,
+	int* y)
+{
+	auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+	do {
+		std::vector<uint32_t> pixels = Grab(box);
+		if (!pixels.empty() && find_color(pixels, box.width, box.height, color, x, y))
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	} while (std::chrono::steady_clock::now() < end);
+	return false;
 }
 
 // Runs xdotool with the given arguments; true when it succeeded.
