@@ -1,0 +1,19 @@
+// BNode's attribute writes reach the index store through these two calls.
+#include <IndexHooks.h>
+
+#include "IndexRegistry.h"
+
+namespace platform {
+
+status_t index_note_attr_written(const NodeLocation& where, const char* attribute,
+	type_code type, const void* data, size_t size)
+{
+	return IndexRegistry::Shared().NoteWritten(where, attribute, type, data, size);
+}
+
+status_t index_note_attr_removed(const NodeLocation& where, const char* attribute)
+{
+	return IndexRegistry::Shared().NoteRemoved(where, attribute);
+}
+
+}  // namespace platform

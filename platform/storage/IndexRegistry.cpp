@@ -1,0 +1,410 @@
+// The process-wide registry behind fs_create_index and the attribute-write
+// hooks. A write to an attribute without an index costs one poll() that
+// tells whether the mount table or any catalog changed since the last write.
+#include "IndexRegistry.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <EntryRef.h>
+#include <Errors.h>
+#include <FindDirectory.h>
+#include <Path.h>
+#include <TypeConstants.h>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kCatalogMagic = "huemark-index-catalog 1";
+
+status_t make_directories(const std::string& path)
+{
+	for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+		std::string part = path.substr(0, slash);
+		if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+			return status_from_errno(errno);
+		if (slash == std::string::npos)
+			return B_OK;
+	}
+}
+
+bool valid_index_name(const char* name)
+{
+	if (name == nullptr || name[0] == '\0')
+		return false;
+	size_t length = strnlen(name, B_ATTR_NAME_LENGTH);
+	return length < B_ATTR_NAME_LENGTH && strchr(name, '\n') == nullptr;
+}
+
+bool indexable_type(uint32 type)
+{
+	switch (type) {
+		case B_STRING_TYPE:
+		case B_MIME_STRING_TYPE:
+		case B_INT32_TYPE:
+		case B_UINT32_TYPE:
+		case B_INT64_TYPE:
+		case B_UINT64_TYPE:
+		case B_FLOAT_TYPE:
+		case B_DOUBLE_TYPE:
+		case B_TIME_TYPE:
+			return true;
+		default:
+			return false;
+	}
+}
+
+}  // namespace
+
+IndexRegistry& IndexRegistry::Shared()
+{
+	// Never destroyed: hooks may run from other threads while the process
+	// exits.
+	static IndexRegistry* instance = new IndexRegistry;
+	return *instance;
+}
+
+IndexRegistry::IndexRegistry()
+	: fStatus(B_NO_INIT), fMountFd(-1), fInotifyFd(-1)
+{
+}
+
+IndexRegistry::~IndexRegistry()
+{
+	DropStates();
+	if (fMountFd >= 0)
+		close(fMountFd);
+	if (fInotifyFd >= 0)
+		close(fInotifyFd);
+}
+
+status_t IndexRegistry::IndexDirectory(std::string* path)
+{
+	BPath data;
+	status_t status = find_directory(B_USER_DATA_DIRECTORY, &data, false);
+	if (status != B_OK)
+		return status;
+	*path = std::string(data.Path()) + "/huemark-platform/indexes";
+	return B_OK;
+}
+
+status_t IndexRegistry::KeyFor(const MountEntry& mount, std::string* key)
+{
+	struct statfs fs;
+	if (statfs(mount.mountPoint.c_str(), &fs) != 0)
+		return status_from_errno(errno);
+	struct statx root;
+	bool hasBirth = statx(AT_FDCWD, mount.mountPoint.c_str(), 0, STATX_BTIME, &root) == 0
+		&& (root.stx_mask & STATX_BTIME) != 0;
+	unsigned int fsid[2];
+	memcpy(fsid, &fs.f_fsid, sizeof(fsid));
+	char buffer[256];
+	std::string type;
+	for (char c : mount.fsType)
+		type += (isalnum(static_cast<unsigned char>(c)) != 0) ? c : '_';
+	int length = snprintf(buffer, sizeof(buffer), "%s-%08x%08x-%lld.%09u", type.c_str(),
+		fsid[0], fsid[1], hasBirth ? static_cast<long long>(root.stx_btime.tv_sec) : 0LL,
+		hasBirth ? root.stx_btime.tv_nsec : 0u);
+	if ((fsid[0] | fsid[1]) == 0 && (!hasBirth || root.stx_btime.tv_sec == 0)) {
+		// Nothing names this file system beyond its mount; the index then
+		// lives as long as this mount does, and is never handed to another.
+		snprintf(buffer + length, sizeof(buffer) - static_cast<size_t>(length),
+			"-m%d-d%d", mount.mountId, mount.Device());
+	}
+	*key = buffer;
+	return B_OK;
+}
+
+status_t IndexRegistry::Start()
+{
+	if (fStatus != B_NO_INIT)
+		return fStatus;
+	status_t status = IndexDirectory(&fDirectory);
+	if (status == B_OK)
+		status = make_directories(fDirectory + "/db");
+	if (status == B_OK) {
+		fMountFd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+		if (fMountFd < 0)
+			status = status_from_errno(errno);
+	}
+	if (status == B_OK) {
+		fInotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+		if (fInotifyFd < 0)
+			status = status_from_errno(errno);
+	}
+	if (status == B_OK
+		&& inotify_add_watch(fInotifyFd, fDirectory.c_str(),
+			   IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE) < 0)
+		status = status_from_errno(errno);
+	fStatus = status;
+	return status;
+}
+
+void IndexRegistry::DropStates()
+{
+	for (auto& item : fStates) {
+		if (item.second.notifyFd >= 0)
+			close(item.second.notifyFd);
+	}
+	fStates.clear();
+}
+
+void IndexRegistry::Revalidate()
+{
+	struct pollfd watched[2] = {{fMountFd, POLLPRI, 0}, {fInotifyFd, POLLIN, 0}};
+	if (poll(watched, 2, 0) <= 0)
+		return;
+	if (watched[0].revents != 0) {
+		// A device id may now name another file system.
+		DropStates();
+	}
+	if (watched[1].revents != 0) {
+		char events[4096];
+		while (read(fInotifyFd, events, sizeof(events)) > 0) {
+		}
+		for (auto& item : fStates)
+			item.second.catalogLoaded = false;
+	}
+}
+
+IndexRegistry::VolumeState* IndexRegistry::StateFor(int32 device)
+{
+	auto found = fStates.find(device);
+	if (found != fStates.end())
+		return &found->second;
+	VolumeState& state = fStates[device];
+	MountEntry mount;
+	if (MountTable::FindVolume(device, &mount) == B_OK
+		&& KeyFor(mount, &state.files.key) == B_OK) {
+		state.isVolume = true;
+		state.files.mount = mount;
+		state.files.database = fDirectory + "/db/" + state.files.key + ".sqlite";
+		state.files.notify = fDirectory + "/db/" + state.files.key + ".notify";
+		state.catalogPath = fDirectory + "/" + state.files.key + ".catalog";
+	}
+	return &state;
+}
+
+void IndexRegistry::LoadCatalog(VolumeState* state)
+{
+	state->catalog.clear();
+	state->catalogLoaded = true;
+	FILE* file = fopen(state->catalogPath.c_str(), "re");
+	if (file == nullptr)
+		return;
+	char line[B_ATTR_NAME_LENGTH + 32];
+	if (fgets(line, sizeof(line), file) == nullptr
+		|| strncmp(line, kCatalogMagic, strlen(kCatalogMagic)) != 0) {
+		fclose(file);
+		return;
+	}
+	while (fgets(line, sizeof(line), file) != nullptr) {
+		char* space = strchr(line, ' ');
+		char* end = strchr(line, '\n');
+		if (space == nullptr || end == nullptr)
+			continue;
+		*end = '\0';
+		state->catalog[space + 1] = static_cast<uint32>(strtoul(line, nullptr, 10));
+	}
+	fclose(file);
+}
+
+status_t IndexRegistry::WriteCatalog(VolumeState* state)
+{
+	std::vector<IndexDefinition> indexes;
+	status_t status = state->store->List(&indexes);
+	if (status != B_OK)
+		return status;
+	std::string text = std::string(kCatalogMagic) + "\n";
+	for (const IndexDefinition& index : indexes)
+		text += std::to_string(index.type) + " " + index.name + "\n";
+	// Replaced by rename, so a reader sees the old or the new list whole.
+	std::string temporary = state->catalogPath + ".tmp" + std::to_string(getpid());
+	int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	if (fd < 0)
+		return status_from_errno(errno);
+	ssize_t written = write(fd, text.data(), text.size());
+	int error = written < 0 ? errno : 0;
+	close(fd);
+	if (written != static_cast<ssize_t>(text.size())) {
+		unlink(temporary.c_str());
+		return written < 0 ? status_from_errno(error) : B_DEVICE_FULL;
+	}
+	if (rename(temporary.c_str(), state->catalogPath.c_str()) != 0) {
+		error = errno;
+		unlink(temporary.c_str());
+		return status_from_errno(error);
+	}
+	state->catalog.clear();
+	for (const IndexDefinition& index : indexes)
+		state->catalog[index.name] = index.type;
+	state->catalogLoaded = true;
+	return B_OK;
+}
+
+status_t IndexRegistry::OpenStore(VolumeState* state, bool create)
+{
+	if (state->store && state->store->IsOpen())
+		return B_OK;
+	state->store = std::make_unique<IndexStore>();
+	status_t status = state->store->Open(state->files.database, create);
+	if (status != B_OK)
+		state->store.reset();
+	return status;
+}
+
+void IndexRegistry::Notify(VolumeState* state)
+{
+	if (state->notifyFd < 0) {
+		state->notifyFd = open(state->files.notify.c_str(),
+			O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+	}
+	if (state->notifyFd >= 0) {
+		// Any write raises IN_MODIFY in the watchers; the byte means nothing.
+		ssize_t ignored = pwrite(state->notifyFd, "!", 1, 0);
+		(void)ignored;
+	}
+}
+
+status_t IndexRegistry::Note(const NodeLocation& where, const char* attribute, bool written,
+	type_code type, const void* data, size_t size)
+{
+	if (where.path == nullptr || where.stat == nullptr || attribute == nullptr)
+		return B_BAD_VALUE;
+	std::lock_guard<std::mutex> hold(fLock);
+	if (Start() != B_OK)
+		return fStatus;
+	Revalidate();
+	VolumeState* state = StateFor(device_id_from_linux(where.stat->st_dev));
+	if (!state->isVolume)
+		return B_OK;
+	if (!state->catalogLoaded)
+		LoadCatalog(state);
+	if (state->catalog.find(attribute) == state->catalog.end())
+		return B_OK;
+
+	IndexEntry entry;
+	entry.node = static_cast<int64>(where.stat->st_ino);
+	std::string path = where.path;
+	size_t slash = path.find_last_of('/');
+	entry.directoryPath = slash == 0 ? "/" : path.substr(0, slash);
+	entry.name = path.substr(slash + 1);
+	struct stat directory;
+	if (stat(entry.directoryPath.c_str(), &directory) != 0)
+		return status_from_errno(errno);
+	entry.directory = static_cast<int64>(directory.st_ino);
+	if (written && data != nullptr)
+		entry.value.assign(static_cast<const char*>(data), size);
+
+	status_t status = OpenStore(state, false);
+	if (status != B_OK)
+		return status;
+	status = written ? state->store->NoteWritten(attribute, type, entry)
+		: state->store->NoteRemoved(attribute, entry);
+	if (status == B_OK)
+		Notify(state);
+	return status;
+}
+
+status_t IndexRegistry::NoteWritten(const NodeLocation& where, const char* attribute,
+	type_code type, const void* data, size_t size)
+{
+	return Note(where, attribute, true, type, data, size);
+}
+
+status_t IndexRegistry::NoteRemoved(const NodeLocation& where, const char* attribute)
+{
+	return Note(where, attribute, false, 0, nullptr, 0);
+}
+
+status_t IndexRegistry::CreateIndex(int32 device, const char* name, uint32 type, uint32 flags)
+{
+	if (!valid_index_name(name) || !indexable_type(type))
+		return B_BAD_VALUE;
+	std::lock_guard<std::mutex> hold(fLock);
+	if (Start() != B_OK)
+		return fStatus;
+	Revalidate();
+	VolumeState* state = StateFor(device);
+	if (!state->isVolume)
+		return B_DEVICE_NOT_FOUND;
+	if (!MountTable::HasUserAttributes(state->files.mount))
+		return B_NOT_SUPPORTED;
+	if (state->files.mount.ReadOnly())
+		return B_READ_ONLY_DEVICE;
+	status_t status = OpenStore(state, true);
+	if (status != B_OK)
+		return status;
+	status = state->store->Create(name, type, flags);
+	if (status != B_OK)
+		return status;
+	// The catalog follows the commit; a crash in between leaves an index
+	// that writes skip until the next create or remove on the volume
+	// rewrites the catalog.
+	status = WriteCatalog(state);
+	Notify(state);
+	return status;
+}
+
+status_t IndexRegistry::RemoveIndex(int32 device, const char* name)
+{
+	if (!valid_index_name(name))
+		return B_BAD_VALUE;
+	std::lock_guard<std::mutex> hold(fLock);
+	if (Start() != B_OK)
+		return fStatus;
+	Revalidate();
+	VolumeState* state = StateFor(device);
+	if (!state->isVolume)
+		return B_DEVICE_NOT_FOUND;
+	status_t status = OpenStore(state, false);
+	if (status != B_OK)
+		return status;
+	status = state->store->Remove(name);
+	if (status != B_OK)
+		return status;
+	status = WriteCatalog(state);
+	Notify(state);
+	return status;
+}
+
+status_t IndexRegistry::StatIndex(int32 device, const char* name, index_info* info)
+{
+	if (!valid_index_name(name) || info == nullptr)
+		return B_BAD_VALUE;
+	std::lock_guard<std::mutex> hold(fLock);
+	if (Start() != B_OK)
+		return fStatus;
+	Revalidate();
+	VolumeState* state = StateFor(device);
+	if (!state->isVolume)
+		return B_DEVICE_NOT_FOUND;
+	status_t status = OpenStore(state, false);
+	if (status != B_OK)
+		return status;
+	return state->store->Stat(name, info);
+}
+
+status_t IndexRegistry::FilesFor(int32 device, VolumeIndexFiles* files)
+{
+	std::lock_guard<std::mutex> hold(fLock);
+	if (Start() != B_OK)
+		return fStatus;
+	Revalidate();
+	VolumeState* state = StateFor(device);
+	if (!state->isVolume)
+		return B_DEVICE_NOT_FOUND;
+	*files = state->files;
+	return B_OK;
+}
+
+}  // namespace platform

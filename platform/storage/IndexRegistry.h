@@ -1,0 +1,96 @@
+// Internal: where each volume's indexes live and the process's view of
+// which attributes are indexed where.
+//
+// The databases are per user, under $XDG_DATA_HOME/huemark-platform/indexes:
+//   <key>.catalog       names and types of the volume's indexes (a hint kept
+//                       beside the database so a write to an unindexed
+//                       attribute never opens SQLite)
+//   db/<key>.sqlite     the indexes themselves (IndexStore)
+//   db/<key>.notify     written after every committed change, so watchers
+//                       wake only when the change is visible
+// The key names the file system, not the place it is mounted at: type,
+// statfs f_fsid (from the UUID on disk file systems, random per mount on
+// tmpfs) and the root directory's birth time. A disk volume finds its index
+// again after a reboot or on another device node; a tmpfs mounted anew
+// gets a new key and never inherits the last one's index.
+//
+// Threads: all members run under fLock, from any thread. The hooks are
+// called by BNode on whatever thread writes attributes.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <FsInfo.h>
+#include <IndexHooks.h>
+#include <SupportDefs.h>
+
+#include "IndexStore.h"
+#include "MountTable.h"
+
+namespace platform {
+
+struct VolumeIndexFiles {
+	MountEntry mount;
+	std::string key;
+	std::string database;
+	std::string notify;
+};
+
+class IndexRegistry {
+public:
+	static IndexRegistry& Shared();
+
+	status_t NoteWritten(const NodeLocation& where, const char* attribute, type_code type,
+		const void* data, size_t size);
+	status_t NoteRemoved(const NodeLocation& where, const char* attribute);
+
+	status_t CreateIndex(int32 device, const char* name, uint32 type, uint32 flags);
+	status_t RemoveIndex(int32 device, const char* name);
+	status_t StatIndex(int32 device, const char* name, index_info* info);
+
+	// The files of a volume's indexes, for queries that open their own
+	// connection. B_DEVICE_NOT_FOUND when no volume has that id.
+	status_t FilesFor(int32 device, VolumeIndexFiles* files);
+
+	// The key of a mounted file system (see above).
+	static status_t KeyFor(const MountEntry& mount, std::string* key);
+	// The directory that holds every volume's index files.
+	static status_t IndexDirectory(std::string* path);
+
+private:
+	struct VolumeState {
+		bool isVolume = false;
+		VolumeIndexFiles files;
+		std::string catalogPath;
+		bool catalogLoaded = false;
+		std::map<std::string, uint32> catalog;
+		std::unique_ptr<IndexStore> store;
+		int notifyFd = -1;
+	};
+
+	IndexRegistry();
+	~IndexRegistry();
+
+	status_t Start();
+	void Revalidate();
+	VolumeState* StateFor(int32 device);
+	void LoadCatalog(VolumeState* state);
+	status_t WriteCatalog(VolumeState* state);
+	status_t OpenStore(VolumeState* state, bool create);
+	void Notify(VolumeState* state);
+	void DropStates();
+	status_t Note(const NodeLocation& where, const char* attribute, bool written, type_code type,
+		const void* data, size_t size);
+
+	std::mutex fLock;
+	status_t fStatus;
+	std::string fDirectory;
+	int fMountFd;     // /proc/self/mountinfo, polled for changes
+	int fInotifyFd;   // watches fDirectory for catalog changes
+	std::map<int32, VolumeState> fStates;
+};
+
+}  // namespace platform
