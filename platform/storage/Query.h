@@ -20,6 +20,7 @@
 // report of this query is being posted.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -73,4 +74,5 @@ private:
 	BMessenger fTarget;
 	bool fHasTarget;
 	std::unique_ptr<platform::QueryRun> fRun;
+	std::shared_ptr<std::atomic<int64>> fLost;
 };

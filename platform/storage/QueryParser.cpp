@@ -1,13 +1,10 @@
-// A recursive-descent parser over the predicate's bytes. Every failure is
-// B_BAD_VALUE with a message naming the byte offset, so callers can show
-// users where their predicate went wrong.
+// A recursive-descent parser over a small tokenizer. Bare words run until
+// white space or an operator character, so "META:label" and "*.txt" need no
+// quotes.
 #include "QueryParser.h"
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <Errors.h>
 
@@ -15,304 +12,275 @@ namespace platform {
 
 namespace {
 
-// Deep nesting would recurse once per parenthesis; a predicate that nests
-// deeper than any person writes is refused rather than risk the stack.
-constexpr int kMaxDepth = 200;
+enum class Token { kWord, kQuoted, kOpen, kClose, kAnd, kOr, kNot, kCompare, kEnd };
 
-bool is_space(char c)
+struct Lexeme {
+	Token token;
+	std::string text;
+	QueryOp op = QueryOp::kEqual;
+};
+
+bool is_special(char c)
 {
-	return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+	return strchr("()=!<>&|'\"", c) != nullptr || c == ' ' || c == '\t' || c == '\n'
+		|| c == '\r';
 }
 
-// Bytes that end a bare attribute name.
-bool ends_attribute(char c)
+bool is_pattern_char(char c)
 {
-	return c == '\0' || is_space(c) || strchr("()=!<>&|'\"", c) != nullptr;
+	return c == '*' || c == '?' || c == '[' || c == ']' || c == '\\';
 }
 
-// Reads a number the way a person writes one: decimal with an optional
-// fraction and exponent, or 0x hexadecimal. Nothing may follow.
-bool parse_number(const std::string& text, QueryTerm* term)
+status_t tokenize(const char* text, std::vector<Lexeme>* out)
 {
-	if (text.empty())
-		return false;
-	const char* start = text.c_str();
-	const char* digits = start;
-	if (*digits == '-' || *digits == '+')
-		digits++;
-	bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
-	if (hex) {
-		if (digits[2] == '\0')
-			return false;
-		for (const char* c = digits + 2; *c != '\0'; c++) {
-			if (!isxdigit(static_cast<unsigned char>(*c)))
-				return false;
-		}
-	} else {
-		bool sawDigit = false;
-		const char* c = digits;
-		while (isdigit(static_cast<unsigned char>(*c))) {
-			c++;
-			sawDigit = true;
-		}
-		if (*c == '.') {
-			c++;
-			while (isdigit(static_cast<unsigned char>(*c))) {
-				c++;
-				sawDigit = true;
+	size_t i = 0;
+	size_t length = strlen(text);
+	while (i < length) {
+		char c = text[i];
+		if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+			i++;
+		} else if (c == '(') {
+			out->push_back({Token::kOpen, "("});
+			i++;
+		} else if (c == ')') {
+			out->push_back({Token::kClose, ")"});
+			i++;
+		} else if (c == '&' || c == '|') {
+			if (i + 1 >= length || text[i + 1] != c)
+				return B_BAD_VALUE;
+			out->push_back({c == '&' ? Token::kAnd : Token::kOr, std::string(2, c)});
+			i += 2;
+		} else if (c == '!' && (i + 1 >= length || text[i + 1] != '=')) {
+			out->push_back({Token::kNot, "!"});
+			i++;
+		} else if (c == '=' || c == '!' || c == '<' || c == '>') {
+			bool twoChars = i + 1 < length && text[i + 1] == '=';
+			Lexeme lexeme{Token::kCompare, std::string(text + i, twoChars ? 2 : 1)};
+			if (c == '=')
+				lexeme.op = QueryOp::kEqual;
+			else if (c == '!')
+				lexeme.op = QueryOp::kNotEqual;
+			else if (c == '<')
+				lexeme.op = twoChars ? QueryOp::kLessOrEqual : QueryOp::kLess;
+			else
+				lexeme.op = twoChars ? QueryOp::kGreaterOrEqual : QueryOp::kGreater;
+			out->push_back(lexeme);
+			i += twoChars ? 2 : 1;
+		} else if (c == '\'' || c == '"') {
+			std::string value;
+			i++;
+			bool closed = false;
+			while (i < length) {
+				if (text[i] == '\\') {
+					if (i + 1 >= length)
+						return B_BAD_VALUE;
+					// Keep the escape where it protects a pattern character.
+					if (is_pattern_char(text[i + 1]))
+						value += '\\';
+					value += text[i + 1];
+					i += 2;
+				} else if (text[i] == c) {
+					closed = true;
+					i++;
+					break;
+				} else {
+					value += text[i++];
+				}
 			}
+			if (!closed)
+				return B_BAD_VALUE;
+			out->push_back({Token::kQuoted, value});
+		} else {
+			std::string value;
+			while (i < length && !is_special(text[i])) {
+				if (text[i] == '\\') {
+					if (i + 1 >= length)
+						return B_BAD_VALUE;
+					if (is_pattern_char(text[i + 1]))
+						value += '\\';
+					value += text[i + 1];
+					i += 2;
+				} else {
+					value += text[i++];
+				}
+			}
+			out->push_back({Token::kWord, value});
 		}
-		if (!sawDigit)
-			return false;
-		if (*c == 'e' || *c == 'E') {
-			c++;
-			if (*c == '-' || *c == '+')
-				c++;
-			if (!isdigit(static_cast<unsigned char>(*c)))
-				return false;
-			while (isdigit(static_cast<unsigned char>(*c)))
-				c++;
+	}
+	out->push_back({Token::kEnd, ""});
+	return B_OK;
+}
+
+bool has_unescaped_pattern(const std::string& value)
+{
+	for (size_t i = 0; i < value.size(); i++) {
+		if (value[i] == '\\') {
+			i++;
+		} else if (value[i] == '*' || value[i] == '?' || value[i] == '[') {
+			return true;
 		}
-		if (*c != '\0')
-			return false;
 	}
-	errno = 0;
-	char* end = nullptr;
-	long long integer = strtoll(start, &end, 0);
-	if (errno == 0 && end != nullptr && *end == '\0') {
-		term->isInteger = true;
-		term->integer = integer;
-		term->number = static_cast<double>(integer);
-	} else {
-		term->number = strtod(start, nullptr);
-		if (!std::isfinite(term->number))
-			return false;
+	return false;
+}
+
+QueryOp negated(QueryOp op)
+{
+	switch (op) {
+		case QueryOp::kEqual: return QueryOp::kNotEqual;
+		case QueryOp::kNotEqual: return QueryOp::kEqual;
+		case QueryOp::kLess: return QueryOp::kGreaterOrEqual;
+		case QueryOp::kGreater: return QueryOp::kLessOrEqual;
+		case QueryOp::kLessOrEqual: return QueryOp::kGreater;
+		case QueryOp::kGreaterOrEqual: return QueryOp::kLess;
 	}
-	term->isNumber = true;
-	return true;
+	return op;
+}
+
+void negate(QueryNode* node)
+{
+	if (node->kind == QueryNode::kCompare) {
+		node->op = negated(node->op);
+		return;
+	}
+	node->kind = node->kind == QueryNode::kAnd ? QueryNode::kOr : QueryNode::kAnd;
+	negate(node->left.get());
+	negate(node->right.get());
 }
 
 class Parser {
 public:
-	explicit Parser(const char* text) : fText(text), fPosition(0), fDepth(0) {}
+	explicit Parser(const std::vector<Lexeme>& lexemes) : fLexemes(lexemes), fNext(0) {}
 
-	status_t Run(std::unique_ptr<QueryExpr>* tree, std::string* error)
+	std::unique_ptr<QueryNode> Expression()
 	{
-		std::unique_ptr<QueryExpr> result = ParseOr();
-		if (result && (SkipSpace(), Peek() != '\0'))
-			Fail("unexpected text");
-		if (!result) {
-			if (error != nullptr)
-				*error = fError;
-			return B_BAD_VALUE;
+		std::unique_ptr<QueryNode> left = Conjunction();
+		while (left && Peek() == Token::kOr) {
+			fNext++;
+			std::unique_ptr<QueryNode> right = Conjunction();
+			if (!right)
+				return nullptr;
+			left = Join(QueryNode::kOr, std::move(left), std::move(right));
 		}
-		*tree = std::move(result);
-		return B_OK;
+		return left;
 	}
+
+	bool AtEnd() const { return Peek() == Token::kEnd; }
 
 private:
-	char Peek(size_t ahead = 0) const
+	Token Peek() const { return fLexemes[fNext].token; }
+
+	static std::unique_ptr<QueryNode> Join(QueryNode::Kind kind, std::unique_ptr<QueryNode> a,
+		std::unique_ptr<QueryNode> b)
 	{
-		for (size_t i = 0; i < ahead; i++) {
-			if (fText[fPosition + i] == '\0')
-				return '\0';
-		}
-		return fText[fPosition + ahead];
+		auto node = std::make_unique<QueryNode>();
+		node->kind = kind;
+		node->left = std::move(a);
+		node->right = std::move(b);
+		return node;
 	}
 
-	void SkipSpace()
+	std::unique_ptr<QueryNode> Conjunction()
 	{
-		while (is_space(fText[fPosition]))
-			fPosition++;
-	}
-
-	std::nullptr_t Fail(const char* why)
-	{
-		if (fError.empty())
-			fError = std::string(why) + " at offset " + std::to_string(fPosition);
-		return nullptr;
-	}
-
-	std::unique_ptr<QueryExpr> ParseOr()
-	{
-		std::unique_ptr<QueryExpr> left = ParseAnd();
-		while (left) {
-			SkipSpace();
-			if (Peek() != '|' || Peek(1) != '|')
-				break;
-			fPosition += 2;
-			std::unique_ptr<QueryExpr> right = ParseAnd();
+		std::unique_ptr<QueryNode> left = Unary();
+		while (left && Peek() == Token::kAnd) {
+			fNext++;
+			std::unique_ptr<QueryNode> right = Unary();
 			if (!right)
 				return nullptr;
-			left = QueryExpr::MakeBinary(QueryExpr::Kind::kOr, std::move(left), std::move(right));
+			left = Join(QueryNode::kAnd, std::move(left), std::move(right));
 		}
 		return left;
 	}
 
-	std::unique_ptr<QueryExpr> ParseAnd()
+	std::unique_ptr<QueryNode> Unary()
 	{
-		std::unique_ptr<QueryExpr> left = ParseUnary();
-		while (left) {
-			SkipSpace();
-			if (Peek() != '&' || Peek(1) != '&')
-				break;
-			fPosition += 2;
-			std::unique_ptr<QueryExpr> right = ParseUnary();
-			if (!right)
+		if (Peek() == Token::kNot) {
+			fNext++;
+			std::unique_ptr<QueryNode> inner = Unary();
+			if (inner)
+				negate(inner.get());
+			return inner;
+		}
+		if (Peek() == Token::kOpen) {
+			fNext++;
+			std::unique_ptr<QueryNode> inner = Expression();
+			if (!inner || Peek() != Token::kClose)
 				return nullptr;
-			left = QueryExpr::MakeBinary(QueryExpr::Kind::kAnd, std::move(left), std::move(right));
+			fNext++;
+			return inner;
 		}
-		return left;
+		return Comparison();
 	}
 
-	std::unique_ptr<QueryExpr> ParseUnary()
+	std::unique_ptr<QueryNode> Comparison()
 	{
-		SkipSpace();
-		if (++fDepth > kMaxDepth)
-			return Fail("nested too deeply");
-		std::unique_ptr<QueryExpr> result;
-		if (Peek() == '!' && Peek(1) != '=') {
-			fPosition++;
-			std::unique_ptr<QueryExpr> operand = ParseUnary();
-			if (operand)
-				result = QueryExpr::MakeNot(std::move(operand));
-		} else if (Peek() == '(') {
-			fPosition++;
-			result = ParseOr();
-			SkipSpace();
-			if (result && Peek() != ')')
-				result = Fail("missing )");
-			else if (result)
-				fPosition++;
-		} else {
-			result = ParseComparison();
-		}
-		fDepth--;
-		return result;
+		if (Peek() != Token::kWord && Peek() != Token::kQuoted)
+			return nullptr;
+		const Lexeme& attribute = fLexemes[fNext++];
+		if (attribute.text.empty() || Peek() != Token::kCompare)
+			return nullptr;
+		QueryOp op = fLexemes[fNext++].op;
+		if (Peek() != Token::kWord && Peek() != Token::kQuoted)
+			return nullptr;
+		const Lexeme& value = fLexemes[fNext++];
+		if (value.token == Token::kWord && value.text.empty())
+			return nullptr;
+		auto node = std::make_unique<QueryNode>();
+		node->kind = QueryNode::kCompare;
+		node->attribute = attribute.text;
+		node->op = op;
+		node->value = value.text;
+		node->isPattern = has_unescaped_pattern(value.text);
+		node->matchesAll = value.text == "*";
+		return node;
 	}
 
-	// A quoted string; `pattern` keeps the escapes so that a quoted \* stays
-	// a literal star when matched.
-	bool ParseQuoted(std::string* text, std::string* pattern, bool* wildcards)
-	{
-		char quote = Peek();
-		fPosition++;
-		while (Peek() != quote) {
-			char c = Peek();
-			if (c == '\0') {
-				Fail("unterminated quote");
-				return false;
-			}
-			if (c == '\\' && Peek(1) != '\0') {
-				*text += Peek(1);
-				*pattern += '\\';
-				*pattern += Peek(1);
-				fPosition += 2;
-				continue;
-			}
-			if (c == '*' || c == '?' || c == '[')
-				*wildcards = true;
-			*text += c;
-			*pattern += c;
-			fPosition++;
-		}
-		fPosition++;
-		return true;
-	}
-
-	std::unique_ptr<QueryExpr> ParseComparison()
-	{
-		QueryTerm term;
-		char c = Peek();
-		if (c == '\'' || c == '"') {
-			std::string pattern;
-			bool wildcards = false;
-			if (!ParseQuoted(&term.attribute, &pattern, &wildcards))
-				return nullptr;
-		} else {
-			while (!ends_attribute(Peek()))
-				term.attribute += fText[fPosition++];
-		}
-		if (term.attribute.empty())
-			return Fail("expected an attribute name");
-
-		SkipSpace();
-		c = Peek();
-		char next = Peek(1);
-		if (c == '=' && next == '=') {
-			term.op = QueryOp::kEqual;
-			fPosition += 2;
-		} else if (c == '=') {
-			term.op = QueryOp::kEqual;
-			fPosition++;
-		} else if (c == '!' && next == '=') {
-			term.op = QueryOp::kNotEqual;
-			fPosition += 2;
-		} else if (c == '<' && next == '=') {
-			term.op = QueryOp::kLessOrEqual;
-			fPosition += 2;
-		} else if (c == '>' && next == '=') {
-			term.op = QueryOp::kGreaterOrEqual;
-			fPosition += 2;
-		} else if (c == '<') {
-			term.op = QueryOp::kLess;
-			fPosition++;
-		} else if (c == '>') {
-			term.op = QueryOp::kGreater;
-			fPosition++;
-		} else {
-			return Fail("expected a comparison operator");
-		}
-
-		SkipSpace();
-		c = Peek();
-		if (c == '\'' || c == '"') {
-			term.quoted = true;
-			if (!ParseQuoted(&term.text, &term.pattern, &term.hasWildcards))
-				return nullptr;
-		} else {
-			// A bare value runs to a space, a parenthesis or a joiner.
-			for (;;) {
-				c = Peek();
-				if (c == '\0' || is_space(c) || c == '(' || c == ')' || c == '\'' || c == '"'
-					|| (c == '&' && Peek(1) == '&') || (c == '|' && Peek(1) == '|'))
-					break;
-				if (c == '\\' && Peek(1) != '\0') {
-					term.text += Peek(1);
-					term.pattern += '\\';
-					term.pattern += Peek(1);
-					fPosition += 2;
-					continue;
-				}
-				if (c == '*' || c == '?' || c == '[')
-					term.hasWildcards = true;
-				term.text += c;
-				term.pattern += c;
-				fPosition++;
-			}
-			if (term.text.empty())
-				return Fail("expected a value");
-		}
-		if (!term.hasWildcards)
-			parse_number(term.text, &term);
-		return QueryExpr::MakeTerm(std::move(term));
-	}
-
-	const char* fText;
-	size_t fPosition;
-	int fDepth;
-	std::string fError;
+	const std::vector<Lexeme>& fLexemes;
+	size_t fNext;
 };
 
 }  // namespace
 
-status_t QueryParser::Parse(const char* predicate, std::unique_ptr<QueryExpr>* tree,
-	std::string* error)
+status_t QueryParser::Parse(const char* text, std::unique_ptr<QueryNode>* tree)
 {
-	if (predicate == nullptr || tree == nullptr)
+	if (text == nullptr || tree == nullptr)
 		return B_BAD_VALUE;
-	Parser parser(predicate);
-	return parser.Run(tree, error);
+	std::vector<Lexeme> lexemes;
+	status_t status = tokenize(text, &lexemes);
+	if (status != B_OK)
+		return status;
+	Parser parser(lexemes);
+	std::unique_ptr<QueryNode> result = parser.Expression();
+	if (!result || !parser.AtEnd())
+		return B_BAD_VALUE;
+	*tree = std::move(result);
+	return B_OK;
+}
+
+std::set<std::string> QueryParser::Required(const QueryNode& tree)
+{
+	if (tree.kind == QueryNode::kCompare)
+		return {tree.attribute};
+	std::set<std::string> left = Required(*tree.left);
+	std::set<std::string> right = Required(*tree.right);
+	std::set<std::string> result;
+	if (tree.kind == QueryNode::kAnd) {
+		result = left;
+		result.insert(right.begin(), right.end());
+	} else {
+		for (const std::string& name : left) {
+			if (right.count(name) != 0)
+				result.insert(name);
+		}
+	}
+	return result;
+}
+
+bool QueryParser::Mentions(const QueryNode& tree, const std::string& attribute)
+{
+	if (tree.kind == QueryNode::kCompare)
+		return tree.attribute == attribute;
+	return Mentions(*tree.left, attribute) || Mentions(*tree.right, attribute);
 }
 
 }  // namespace platform

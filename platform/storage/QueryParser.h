@@ -1,33 +1,44 @@
-// Internal: the parser of the query language.
+// Internal: the query language as a tree. A predicate is comparisons
+// `attribute op value` (op one of = == != < > <= >=; attribute and value
+// quoted with ' or " or bare; a value with *, ? or [...] is a pattern for =
+// and !=) joined by &&, ||, ! and parentheses.
 //
-//   predicate  := or
-//   or         := and ( "||" and )*
-//   and        := unary ( "&&" unary )*
-//   unary      := "!" unary | "(" or ")" | comparison
-//   comparison := attribute op value
-//   op         := "=" | "==" | "!=" | "<" | ">" | "<=" | ">="
-//
-// An attribute is quoted ('META:label', "META:label") or bare (META:label,
-// name); a value is quoted or bare, and a bare value that reads as a number
-// is a number. Inside quotes a backslash takes the next byte as it is.
-// Anything else, an unbalanced parenthesis or trailing text, is malformed.
+// Comparisons only hold for entries that have the attribute, as on a file
+// system that answers them from indexes; Parse therefore pushes every ! down
+// to the comparisons (!(a=x) becomes a!=x), so the tree has no negations.
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include <SupportDefs.h>
 
-#include "QueryExpr.h"
-
 namespace platform {
+
+enum class QueryOp { kEqual, kNotEqual, kLess, kGreater, kLessOrEqual, kGreaterOrEqual };
+
+struct QueryNode {
+	enum Kind { kAnd, kOr, kCompare };
+	Kind kind = kCompare;
+	std::unique_ptr<QueryNode> left;
+	std::unique_ptr<QueryNode> right;
+
+	std::string attribute;
+	QueryOp op = QueryOp::kEqual;
+	std::string value;       // escapes of pattern characters kept for fnmatch
+	bool isPattern = false;  // value has unescaped *, ? or [
+	bool matchesAll = false; // the pattern is "*"
+};
 
 class QueryParser {
 public:
-	// B_OK with the tree, or B_BAD_VALUE when the predicate is malformed
-	// (`error`, when given, says where and why).
-	static status_t Parse(const char* predicate, std::unique_ptr<QueryExpr>* tree,
-		std::string* error = nullptr);
+	// B_BAD_VALUE for a malformed predicate.
+	static status_t Parse(const char* text, std::unique_ptr<QueryNode>* tree);
+	// Attributes every matching entry must have.
+	static std::set<std::string> Required(const QueryNode& tree);
+	// Whether any comparison in the tree is on `attribute`.
+	static bool Mentions(const QueryNode& tree, const std::string& attribute);
 };
 
 }  // namespace platform

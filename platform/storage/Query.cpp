@@ -1,0 +1,343 @@
+// BQuery and the two ways of answering it: from an index (IndexRun) or by
+// walking the volume (WalkRun). Both check every result against the file
+// system before handing it out.
+#include <Query.h>
+
+#include <atomic>
+#include <cstring>
+
+#include <sys/stat.h>
+
+#include <Entry.h>
+#include <Errors.h>
+#include <TypeConstants.h>
+#include <Volume.h>
+
+#include "IndexRegistry.h"
+#include "IndexStore.h"
+#include "LiveQueryHub.h"
+#include "QueryEvaluator.h"
+#include "QueryParser.h"
+#include "VolumeWalker.h"
+
+namespace platform {
+
+namespace {
+
+std::string join(const std::string& directory, const std::string& name)
+{
+	return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+status_t make_ref(int32 device, int64 directory, const std::string& directoryPath,
+	const char* name, entry_ref* ref)
+{
+	entry_ref result(device, directory, name);
+	status_t status = result.set_directory_path(directoryPath.c_str());
+	if (status != B_OK)
+		return status;
+	*ref = result;
+	return B_OK;
+}
+
+}  // namespace
+
+class QueryRun {
+public:
+	virtual ~QueryRun() = default;
+	virtual status_t Next(entry_ref* ref) = 0;
+};
+
+namespace {
+
+class IndexRun : public QueryRun {
+public:
+	IndexRun(int32 device, std::shared_ptr<const QueryNode> tree, std::string attribute,
+		uint32 type, std::vector<IndexEntry> entries)
+		: fDevice(device), fTree(std::move(tree)), fAttribute(std::move(attribute)),
+		  fType(type), fEntries(std::move(entries)), fNext(0), fLiveId(-1)
+	{
+	}
+
+	~IndexRun() override
+	{
+		if (fLiveId >= 0)
+			LiveQueryHub::Shared().Unregister(fLiveId);
+	}
+
+	void SetLive(int64 id) { fLiveId = id; }
+
+	status_t Next(entry_ref* ref) override
+	{
+		while (fNext < fEntries.size()) {
+			const IndexEntry& entry = fEntries[fNext++];
+			std::string path = join(entry.directoryPath, entry.name);
+			// The index may be behind programs that bypass the platform: the
+			// value on the file decides.
+			auto source = [&](const std::string& attribute, uint32* type, std::string* bytes) {
+				if (attribute == "name") {
+					*type = B_STRING_TYPE;
+					*bytes = entry.name;
+					return true;
+				}
+				return QueryEvaluator::ReadAttribute(path, attribute,
+					attribute == fAttribute ? fType : B_STRING_TYPE, type, bytes);
+			};
+			if (!QueryEvaluator::Matches(*fTree, source))
+				continue;
+			return make_ref(fDevice, entry.directory, entry.directoryPath, entry.name.c_str(), ref);
+		}
+		return B_ENTRY_NOT_FOUND;
+	}
+
+private:
+	int32 fDevice;
+	std::shared_ptr<const QueryNode> fTree;
+	std::string fAttribute;
+	uint32 fType;
+	std::vector<IndexEntry> fEntries;
+	size_t fNext;
+	int64 fLiveId;
+};
+
+class WalkRun : public QueryRun {
+public:
+	WalkRun(int32 device, std::shared_ptr<const QueryNode> tree)
+		: fDevice(device), fTree(std::move(tree)), fNamesOnly(OnlyNames(*fTree))
+	{
+	}
+
+	status_t Start(const std::string& root, dev_t linuxDevice)
+	{
+		return fWalker.Start(root, linuxDevice);
+	}
+
+	status_t Next(entry_ref* ref) override
+	{
+		WalkEntry entry;
+		while (fWalker.Next(&entry)) {
+			const std::string& directory = entry.directoryPath->empty() ? kRoot
+				: *entry.directoryPath;
+			auto source = [&](const std::string& attribute, uint32* type, std::string* bytes) {
+				if (attribute == "name") {
+					*type = B_STRING_TYPE;
+					bytes->assign(entry.name);
+					return true;
+				}
+				return QueryEvaluator::ReadAttribute(join(directory, entry.name), attribute,
+					B_STRING_TYPE, type, bytes);
+			};
+			if (!(fNamesOnly && fTree->kind == QueryNode::kCompare && fTree->matchesAll)
+				&& !QueryEvaluator::Matches(*fTree, source))
+				continue;
+			return make_ref(fDevice, entry.directory, directory, entry.name, ref);
+		}
+		return B_ENTRY_NOT_FOUND;
+	}
+
+private:
+	static bool OnlyNames(const QueryNode& node)
+	{
+		if (node.kind == QueryNode::kCompare)
+			return node.attribute == "name";
+		return OnlyNames(*node.left) && OnlyNames(*node.right);
+	}
+
+	inline static const std::string kRoot = "/";
+	int32 fDevice;
+	std::shared_ptr<const QueryNode> fTree;
+	bool fNamesOnly;
+	VolumeWalker fWalker;
+};
+
+}  // namespace
+
+}  // namespace platform
+
+using namespace platform;
+
+BQuery::BQuery()
+	: fDevice(-1), fHasTarget(false)
+{
+}
+
+BQuery::~BQuery()
+{
+	Clear();
+}
+
+status_t BQuery::Clear()
+{
+	fRun.reset();
+	fDevice = -1;
+	fPredicate.clear();
+	fTarget = BMessenger();
+	fHasTarget = false;
+	fLost.reset();
+	return B_OK;
+}
+
+status_t BQuery::SetVolume(const BVolume* volume)
+{
+	if (fRun)
+		return B_NOT_ALLOWED;
+	if (volume == nullptr || volume->InitCheck() != B_OK)
+		return B_BAD_VALUE;
+	fDevice = volume->Device();
+	return B_OK;
+}
+
+status_t BQuery::SetPredicate(const char* predicate)
+{
+	if (fRun)
+		return B_NOT_ALLOWED;
+	std::unique_ptr<QueryNode> tree;
+	status_t status = QueryParser::Parse(predicate, &tree);
+	if (status != B_OK)
+		return status;
+	fPredicate = predicate;
+	return B_OK;
+}
+
+status_t BQuery::SetTarget(BMessenger messenger)
+{
+	if (fRun)
+		return B_NOT_ALLOWED;
+	if (!messenger.IsValid())
+		return B_BAD_VALUE;
+	fTarget = messenger;
+	fHasTarget = true;
+	return B_OK;
+}
+
+bool BQuery::IsLive() const
+{
+	return fHasTarget;
+}
+
+status_t BQuery::GetPredicate(char* buffer, size_t length) const
+{
+	if (buffer == nullptr || length == 0)
+		return B_BAD_VALUE;
+	if (fPredicate.empty())
+		return B_NO_INIT;
+	if (fPredicate.size() + 1 > length)
+		return B_BAD_VALUE;
+	memcpy(buffer, fPredicate.c_str(), fPredicate.size() + 1);
+	return B_OK;
+}
+
+size_t BQuery::PredicateLength() const
+{
+	return fPredicate.empty() ? 0 : fPredicate.size() + 1;
+}
+
+status_t BQuery::Fetch()
+{
+	if (fRun)
+		return B_NOT_ALLOWED;
+	if (fDevice < 0 || fPredicate.empty())
+		return B_NO_INIT;
+	std::unique_ptr<QueryNode> parsed;
+	status_t status = QueryParser::Parse(fPredicate.c_str(), &parsed);
+	if (status != B_OK)
+		return status;
+	std::shared_ptr<const QueryNode> tree(std::move(parsed));
+
+	VolumeIndexFiles files;
+	status = IndexRegistry::Shared().FilesFor(fDevice, &files);
+	if (status != B_OK)
+		return status;
+
+	std::set<std::string> required = QueryParser::Required(*tree);
+	IndexStore store;
+	bool haveStore = store.Open(files.database, false) == B_OK;
+	for (const std::string& attribute : required) {
+		IndexDefinition index;
+		if (attribute == "name" || !haveStore || store.Find(attribute.c_str(), &index) != B_OK)
+			continue;
+		std::vector<IndexEntry> entries;
+		int64 sequence = 0;
+		status = store.Scan(index.id, &entries, &sequence);
+		if (status != B_OK)
+			return status;
+		auto run = std::make_unique<IndexRun>(fDevice, tree, attribute, index.type,
+			std::move(entries));
+		if (fHasTarget) {
+			fLost = std::make_shared<std::atomic<int64>>(0);
+			LiveQuerySpec spec;
+			spec.device = fDevice;
+			spec.database = files.database;
+			spec.notify = files.notify;
+			spec.indexId = index.id;
+			spec.attribute = attribute;
+			spec.indexType = index.type;
+			spec.predicate = tree;
+			spec.target = fTarget;
+			spec.sequence = sequence;
+			spec.lost = fLost;
+			int64 id;
+			status = LiveQueryHub::Shared().Register(spec, &id);
+			if (status != B_OK)
+				return status;
+			run->SetLive(id);
+		}
+		fRun = std::move(run);
+		return B_OK;
+	}
+	if (required.count("name") == 0) {
+		// No index answers this predicate, and walking for it is what an
+		// index exists to avoid.
+		return B_ENTRY_NOT_FOUND;
+	}
+	auto run = std::make_unique<WalkRun>(fDevice, tree);
+	struct stat root;
+	if (stat(files.mount.mountPoint.c_str(), &root) != 0)
+		return B_ENTRY_NOT_FOUND;
+	status = run->Start(files.mount.mountPoint, root.st_dev);
+	if (status != B_OK)
+		return status;
+	fRun = std::move(run);
+	return B_OK;
+}
+
+status_t BQuery::GetNextRef(entry_ref* ref)
+{
+	if (ref == nullptr)
+		return B_BAD_VALUE;
+	if (!fRun)
+		return B_NO_INIT;
+	return fRun->Next(ref);
+}
+
+status_t BQuery::GetNextEntry(BEntry* entry, bool traverse)
+{
+	if (entry == nullptr)
+		return B_BAD_VALUE;
+	entry_ref ref;
+	status_t status = GetNextRef(&ref);
+	if (status != B_OK)
+		return status;
+	return entry->SetTo(&ref, traverse);
+}
+
+int32 BQuery::GetNextRefs(entry_ref* refs, int32 count)
+{
+	if (refs == nullptr || count < 0)
+		return B_BAD_VALUE;
+	int32 filled = 0;
+	while (filled < count) {
+		status_t status = GetNextRef(&refs[filled]);
+		if (status == B_ENTRY_NOT_FOUND)
+			break;
+		if (status != B_OK)
+			return filled > 0 ? filled : status;
+		filled++;
+	}
+	return filled;
+}
+
+int64 BQuery::LostUpdates() const
+{
+	return fLost ? fLost->load() : 0;
+}
