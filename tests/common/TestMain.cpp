@@ -1,11 +1,31 @@
 // Test entry point: gives the process a private HOME and XDG directories
 // before any test runs, so tests never read or write the real user's files.
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
 
+namespace {
+
+// Tests that mount file systems run in parallel, and tests that list the
+// volumes would see each other's mounts. As root, every test process gets a
+// private mount namespace: its mounts (and its children's) are its own.
+void isolate_mounts()
+{
+	if (geteuid() != 0)
+		return;
+	if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+		perror("test: no private mount namespace, mounts are shared with other tests");
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+	isolate_mounts();
 	test::sandbox_root();  // creates the sandbox and points HOME and XDG_* into it
 	::testing::InitGoogleTest(&argc, argv);
 	return RUN_ALL_TESTS();
