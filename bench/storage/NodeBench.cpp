@@ -18,6 +18,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <IndexHooks.h>
 #include <Node.h>
 #include <TypeConstants.h>
 
@@ -212,6 +213,23 @@ void BM_ReadAttrIcon(benchmark::State& state)
 	}
 }
 
+// What every successful write pays to the index store when the volume has
+// no index for the attribute: the part of WriteAttr that is not ours.
+void BM_IndexHookWithoutIndex(benchmark::State& state)
+{
+	FileSet files(kFiles);
+	std::vector<struct stat> stats(kFiles);
+	for (size_t n = 0; n < kFiles; n++)
+		lstat(files.paths()[n].c_str(), &stats[n]);
+	size_t i = 0;
+	for (auto _ : state) {
+		size_t n = i++ % kFiles;
+		platform::index_note_attr_written(
+			platform::NodeLocation{files.paths()[n].c_str(), &stats[n]}, "META:label",
+			B_STRING_TYPE, kLabel, sizeof(kLabel));
+	}
+}
+
 // --- The labelling sequence on many files. ---
 //
 // Every file starts with the same pair of icons (one generic icon shared by
@@ -272,6 +290,7 @@ BENCHMARK(BM_RawSetxattrLabelFirst)->Iterations(20000);
 BENCHMARK(BM_WriteAttrLabelFirst)->Iterations(20000);
 BENCHMARK(BM_RawSetxattrIcon);
 BENCHMARK(BM_WriteAttrIcon);
+BENCHMARK(BM_IndexHookWithoutIndex);
 BENCHMARK(BM_RawGetxattrLabel);
 BENCHMARK(BM_ReadAttrLabel);
 BENCHMARK(BM_RawGetxattrIcon);
