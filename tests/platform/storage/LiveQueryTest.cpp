@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <AppDefs.h>
+#include <Errors.h>
+#include <FsInfo.h>
+#include <NodeMonitor.h>
+#include <Query.h>
+#include <TypeConstants.h>
+#include <Volume.h>
+
+#include "NodeTestSupport.h"
+#include "VolumeTestSupport.h"
+
+using voltest::count_opcode;
+using voltest::run_writer;
+
+TEST(LiveQueryTest, SeesLabelsWrittenAndRemovedByAnotherProcess)
+{
+	if (!test::running_as_root())
+		GTEST_SKIP() << "mounting a tmpfs needs root";
+	test::Watchdog watchdog(60);
+	nodetest::ScopedMount mount("tmpfs", "size=4m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	std::string file = mount.file("song.mp3");
+	ASSERT_TRUE(test::write_file(file, "x"));
+	struct stat info;
+	ASSERT_EQ(stat(file.c_str(), &info), 0);
+
+	voltest::RunningCollector collector;
+	BVolume volume(device);
+	BQuery query;
+	ASSERT_EQ(query.SetVolume(&volume), B_OK);
+	ASSERT_EQ(query.SetPredicate("'META:label'='*'"), B_OK);
+	ASSERT_EQ(query.SetTarget(collector.Messenger()), B_OK);
+	ASSERT_EQ(query.Fetch(), B_OK);
+	EXPECT_TRUE(query.IsLive());
+
+	ASSERT_EQ(run_writer({"write", file, "META:label", "Hot"}), 0);
+	ASSERT_TRUE(collector.looper->WaitFor([](const std::vector<BMessage>& messages) {
+		return count_opcode(messages, B_QUERY_UPDATE, B_ENTRY_CREATED) == 1;
+	})) << "no B_ENTRY_CREATED";
+	BMessage created = collector.looper->Messages().front();
+	int32 gotDevice;
+	int64 node, directory;
+	const char* name;
+	ASSERT_EQ(created.FindInt32("device", &gotDevice), B_OK);
+	EXPECT_EQ(gotDevice, device);
+	ASSERT_EQ(created.FindInt64("node", &node), B_OK);
+	EXPECT_EQ(node, static_cast<int64>(info.st_ino));
+	ASSERT_EQ(created.FindInt64("directory", &directory), B_OK);
+	EXPECT_EQ(directory, 1) << "tmpfs root inode";
+	ASSERT_EQ(created.FindString("name", &name), B_OK);
+	EXPECT_STREQ(name, "song.mp3");
+
+	// Another label keeps the file in the result: no report.
+	ASSERT_EQ(run_writer({"write", file, "META:label", "Cold"}), 0);
+	ASSERT_EQ(run_writer({"remove", file, "META:label"}), 0);
+	ASSERT_TRUE(collector.looper->WaitFor([](const std::vector<BMessage>& messages) {
+		return count_opcode(messages, B_QUERY_UPDATE, B_ENTRY_REMOVED) == 1;
+	})) << "no B_ENTRY_REMOVED";
+	EXPECT_EQ(count_opcode(collector.looper->Messages(), B_QUERY_UPDATE, B_ENTRY_CREATED), 1);
+
+	// After Clear, nothing more arrives.
+	query.Clear();
+	ASSERT_EQ(run_writer({"write", file, "META:label", "Hot"}), 0);
+	usleep(200000);
+	EXPECT_EQ(collector.looper->Messages().size(), 2u);
+	EXPECT_EQ(query.LostUpdates(), 0);
+}
+
+TEST(LiveQueryTest, PredicateOnValueReportsEnteringAndLeaving)
+{
+	if (!test::running_as_root())
+		GTEST_SKIP() << "mounting a tmpfs needs root";
+	test::Watchdog watchdog(60);
+	nodetest::ScopedMount mount("tmpfs", "size=4m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	std::string file = mount.file("f");
+	ASSERT_TRUE(test::write_file(file, "x"));
+
+	voltest::RunningCollector collector;
+	BVolume volume(device);
+	BQuery query;
+	query.SetVolume(&volume);
+	query.SetPredicate("META:label=Hot");
+	query.SetTarget(collector.Messenger());
+	ASSERT_EQ(query.Fetch(), B_OK);
+	ASSERT_EQ(run_writer({"write", file, "META:label", "Cold"}), 0);
+	ASSERT_EQ(run_writer({"write", file, "META:label", "Hot"}), 0);
+	ASSERT_EQ(run_writer({"write", file, "META:label", "Cold"}), 0);
+	ASSERT_TRUE(collector.looper->WaitFor([](const std::vector<BMessage>& messages) {
+		return messages.size() >= 2;
+	}));
+	usleep(100000);
+	std::vector<BMessage> messages = collector.looper->Messages();
+	ASSERT_EQ(messages.size(), 2u);
+	int32 opcode;
+	ASSERT_EQ(messages[0].FindInt32("opcode", &opcode), B_OK);
+	EXPECT_EQ(opcode, B_ENTRY_CREATED);
+	ASSERT_EQ(messages[1].FindInt32("opcode", &opcode), B_OK);
+	EXPECT_EQ(opcode, B_ENTRY_REMOVED);
+}

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <Entry.h>
+#include <Errors.h>
+#include <FsInfo.h>
+#include <Node.h>
+#include <Path.h>
+#include <Query.h>
+#include <TypeConstants.h>
+#include <Volume.h>
+
+#include "NodeTestSupport.h"
+
+namespace {
+
+std::set<std::string> fetch(int32 device, const char* predicate, status_t* status = nullptr)
+{
+	std::set<std::string> names;
+	BVolume volume(device);
+	BQuery query;
+	EXPECT_EQ(query.SetVolume(&volume), B_OK);
+	EXPECT_EQ(query.SetPredicate(predicate), B_OK);
+	status_t result = query.Fetch();
+	if (status != nullptr)
+		*status = result;
+	if (result != B_OK)
+		return names;
+	entry_ref ref;
+	while ((result = query.GetNextRef(&ref)) == B_OK) {
+		BPath path(&ref);
+		names.insert(path.Path() != nullptr ? path.Path() : "?");
+	}
+	EXPECT_EQ(result, B_ENTRY_NOT_FOUND) << "end of results";
+	return names;
+}
+
+void label(const std::string& path, const char* value)
+{
+	test::write_file(path, "x");
+	BNode node(path.c_str());
+	ASSERT_EQ(node.WriteAttr("META:label", B_STRING_TYPE, 0, value, strlen(value) + 1),
+		static_cast<ssize_t>(strlen(value) + 1));
+}
+
+#define REQUIRE_ROOT() \
+	if (!test::running_as_root()) \
+		GTEST_SKIP() << "mounting a tmpfs needs root"
+
+}  // namespace
+
+TEST(QueryTest, IndexedPredicatesAreAnsweredFromTheIndex)
+{
+	REQUIRE_ROOT();
+	nodetest::ScopedMount mount("tmpfs", "size=4m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	status_t status;
+	fetch(device, "'META:label'='*'", &status);
+	EXPECT_EQ(status, B_ENTRY_NOT_FOUND) << "no index on this volume";
+
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	mkdir(mount.file("sub").c_str(), 0755);
+	label(mount.file("hot.txt"), "Hot");
+	label(mount.file("sub/cold.png"), "Cold");
+	test::write_file(mount.file("plain"), "x");
+	std::set<std::string> all = {mount.file("hot.txt"), mount.file("sub/cold.png")};
+	EXPECT_EQ(fetch(device, "'META:label'='*'"), all);
+	EXPECT_EQ(fetch(device, "(META:label=*)"), all);
+	EXPECT_EQ(fetch(device, "META:label=Hot"), std::set<std::string>{mount.file("hot.txt")});
+	EXPECT_EQ(fetch(device, "META:label=*&&name=*.png"),
+		std::set<std::string>{mount.file("sub/cold.png")});
+
+	// A label set by a program outside the platform is unknown to the index
+	// (like on a file system that indexes only its own writes).
+	ASSERT_EQ(setxattr(mount.file("plain").c_str(), "user.META:label", "Hot", 4, 0), 0);
+	EXPECT_EQ(fetch(device, "META:label=*").count(mount.file("plain")), 0u);
+}
+
+TEST(QueryTest, DeletedAndStrippedFilesAreNotReported)
+{
+	REQUIRE_ROOT();
+	nodetest::ScopedMount mount("tmpfs", "size=4m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	label(mount.file("kept"), "Hot");
+	label(mount.file("deleted"), "Hot");
+	label(mount.file("stripped"), "Hot");
+	label(mount.file("changed"), "Hot");
+	// Another program, bypassing the platform.
+	ASSERT_EQ(unlink(mount.file("deleted").c_str()), 0);
+	ASSERT_EQ(removexattr(mount.file("stripped").c_str(), "user.META:label"), 0);
+	ASSERT_EQ(setxattr(mount.file("changed").c_str(), "user.META:label", "Cold", 5, 0), 0);
+	EXPECT_EQ(fetch(device, "META:label=*"),
+		(std::set<std::string>{mount.file("kept"), mount.file("changed")}));
+	EXPECT_EQ(fetch(device, "META:label=Hot"), std::set<std::string>{mount.file("kept")});
+}
+
+TEST(QueryTest, NameQueriesWalkTheVolumeWithoutCrossingMounts)
+{
+	REQUIRE_ROOT();
+	nodetest::ScopedMount outer("tmpfs", "size=4m");
+	ASSERT_TRUE(outer.mounted());
+	mkdir(outer.file("a").c_str(), 0755);
+	mkdir(outer.file("a/b").c_str(), 0755);
+	test::write_file(outer.file("a/b/deep.txt"), "x");
+	test::write_file(outer.file("top.png"), "x");
+	mkdir(outer.file("inner").c_str(), 0755);
+	ASSERT_EQ(mount("tmpfs", outer.file("inner").c_str(), "tmpfs", 0, "size=1m"), 0);
+	test::write_file(outer.file("inner/hidden.txt"), "x");
+
+	int32 device = dev_for_path(outer.path().c_str());
+	std::set<std::string> everything = {outer.file("a"), outer.file("a/b"),
+		outer.file("a/b/deep.txt"), outer.file("top.png")};
+	EXPECT_EQ(fetch(device, "(name=*)"), everything);
+	EXPECT_EQ(fetch(device, "name=*.txt"), std::set<std::string>{outer.file("a/b/deep.txt")});
+	EXPECT_EQ(fetch(device, "name=*.txt || name=*.png"),
+		(std::set<std::string>{outer.file("a/b/deep.txt"), outer.file("top.png")}));
+
+	int32 innerDevice = dev_for_path(outer.file("inner").c_str());
+	EXPECT_EQ(fetch(innerDevice, "(name=*)"), std::set<std::string>{outer.file("inner/hidden.txt")});
+	umount2(outer.file("inner").c_str(), MNT_DETACH);
+}
+
+TEST(QueryTest, StateErrors)
+{
+	BQuery query;
+	entry_ref ref;
+	EXPECT_EQ(query.Fetch(), B_NO_INIT);
+	EXPECT_EQ(query.GetNextRef(&ref), B_NO_INIT);
+	EXPECT_EQ(query.SetPredicate("name=(x"), B_BAD_VALUE);
+	BVolume unset;
+	EXPECT_EQ(query.SetVolume(&unset), B_BAD_VALUE);
+	ASSERT_EQ(query.SetPredicate("Some:attr=1"), B_OK);
+	char text[64];
+	ASSERT_EQ(query.GetPredicate(text, sizeof(text)), B_OK);
+	EXPECT_STREQ(text, "Some:attr=1");
+	BVolume boot(dev_for_path("/"));
+	ASSERT_EQ(query.SetVolume(&boot), B_OK);
+	EXPECT_EQ(query.Fetch(), B_ENTRY_NOT_FOUND) << "no index answers it, nor a name";
+	EXPECT_FALSE(query.IsLive());
+	query.Clear();
+	EXPECT_EQ(query.GetPredicate(text, sizeof(text)), B_NO_INIT);
+}
