@@ -31,6 +31,18 @@ VolumeIndexLooper::VolumeIndexLooper(int32 device, VolumeIndexWindow* window)
 	: BLooper(NULL, B_NORMAL_PRIORITY, 100),
 	  fDevice(device),
 	  fWindow(window),
+	  fReports(NULL, window),
+	  fIndexing(false),
+	  fCancelled(false),
+	  fReporting(true)
+{
+}
+
+VolumeIndexLooper::VolumeIndexLooper(int32 device, const BMessenger& reports)
+	: BLooper(NULL, B_NORMAL_PRIORITY, 100),
+	  fDevice(device),
+	  fWindow(NULL),
+	  fReports(reports),
 	  fIndexing(false),
 	  fCancelled(false),
 	  fReporting(true)
@@ -67,7 +79,7 @@ void VolumeIndexLooper::Start()
 	error_check("SetPredicate", query.SetPredicate("(name=*)"));
 	error_check("Fetch", query.Fetch());
 
-	BMessenger window(fWindow);
+	BMessenger& window = fReports;
 	entry_ref ref;
 	while (!fCancelled.load() && query.GetNextRef(&ref) == B_OK) {
 		if (!RewriteLabel(ref))

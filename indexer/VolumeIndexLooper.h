@@ -22,12 +22,15 @@
 
 #include <EntryRef.h>
 #include <Looper.h>
+#include <Messenger.h>
 
 class VolumeIndexWindow;
 
 class VolumeIndexLooper : public BLooper {
 public:
 	VolumeIndexLooper(int32 device, VolumeIndexWindow* window);
+	// Reports go to `reports` instead of a window (tests, benchmarks).
+	VolumeIndexLooper(int32 device, const BMessenger& reports);
 	virtual ~VolumeIndexLooper();
 
 	void MessageReceived(BMessage* message) override;
@@ -50,6 +53,9 @@ private:
 
 	int32 fDevice;
 	VolumeIndexWindow* fWindow;
+	// Addressed to fWindow; a messenger stays safe to post to after its
+	// looper has gone.
+	BMessenger fReports;
 	std::atomic<bool> fIndexing;
 	std::atomic<bool> fCancelled;
 	std::atomic<bool> fReporting;

@@ -69,7 +69,12 @@ void VolumeIndexWindow::UpdateIndices(bool confirm)
 		if (hasIndex == wanted)
 			continue;
 		if (wanted != 0) {
-			InstallIndex(row->Device());
+			// The row's live query was armed while there was no index to
+			// follow; it follows the new one from now on, so labels written
+			// from here on are counted. The count itself stays: the new index
+			// holds nothing yet.
+			if (InstallIndex(row->Device()) == 0)
+				row->ArmLiveQuery(*row->messenger);
 		} else if (confirm) {
 			BAlert* alert = new BAlert("RemoveIndex", kRemoveIndexText, "Remove it", "Keep it",
 				NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
