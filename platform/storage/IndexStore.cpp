@@ -146,9 +146,10 @@ status_t IndexStore::Open(const std::string& path, bool create)
 	}
 	if (status == B_OK)
 		status = Exec("PRAGMA synchronous=NORMAL");
-	if (status == B_OK) {
+	// Databases are made with their tables; opening an existing one for
+	// reading must not queue behind writers for the write lock.
+	if (status == B_OK && create)
 		status = WriteTransaction([this]() { return Exec(kSchema); });
-	}
 	if (status != B_OK)
 		Close();
 	return status;
