@@ -1,0 +1,254 @@
+// The HuemarkIndexer program as a child process on a private Xvfb display:
+// a second start hands over and leaves one window; a quit request from a
+// signal closes the window first (a running pass is waited for, the rows
+// are removed, the settings saved) and the process ends with 0.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+
+#include <map>
+#include <string>
+
+#include <File.h>
+#include <FsInfo.h>
+#include <Message.h>
+#include <Node.h>
+#include <Path.h>
+#include <Point.h>
+#include <TypeConstants.h>
+#include <Volume.h>
+
+#include "IndexerTestSupport.h"
+#include "VolumeSettings.h"
+
+namespace {
+
+// A private X server for the children of one test.
+class Xvfb {
+public:
+	Xvfb()
+	{
+		fDisplay = ":" + std::to_string(150 + getpid() % 80);
+		fPid = fork();
+		if (fPid == 0) {
+			int null = open("/dev/null", O_WRONLY);
+			dup2(null, 1);
+			dup2(null, 2);
+			execlp("Xvfb", "Xvfb", fDisplay.c_str(), "-screen", "0", "1280x1024x24",
+				"-nolisten", "tcp", (char*)NULL);
+			_exit(127);
+		}
+		std::string socket = "/tmp/.X11-unix/X" + fDisplay.substr(1);
+		fReady = test::wait_until([&] { return access(socket.c_str(), F_OK) == 0; }, 10000000);
+	}
+	~Xvfb()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGTERM);
+			waitpid(fPid, NULL, 0);
+		}
+	}
+	bool ready() const { return fReady; }
+	const std::string& display() const { return fDisplay; }
+
+private:
+	std::string fDisplay;
+	pid_t fPid = -1;
+	bool fReady = false;
+};
+
+// HuemarkIndexer with its standard output in a file.
+class Indexer {
+public:
+	Indexer(const std::string& display, const std::string& output)
+		: fOutput(output)
+	{
+		std::string program = test::binary_path("indexer/HuemarkIndexer");
+		fPid = fork();
+		if (fPid == 0) {
+			setenv("DISPLAY", display.c_str(), 1);
+			unsetenv("HUEMARK_PLATFORM_DISPLAY");
+			int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			dup2(fd, 1);
+			execl(program.c_str(), program.c_str(), (char*)NULL);
+			_exit(127);
+		}
+	}
+	~Indexer()
+	{
+		if (fPid > 0 && !fEnded) {
+			kill(fPid, SIGKILL);
+			waitpid(fPid, NULL, 0);
+		}
+	}
+	// The exit status once the process has ended, -1 after `timeout`.
+	int Wait(bigtime_t timeout = 20000000)
+	{
+		int status = 0;
+		bool ended = test::wait_until([&] { return waitpid(fPid, &status, WNOHANG) == fPid; },
+			timeout);
+		if (!ended)
+			return -1;
+		fEnded = true;
+		return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	}
+	void Signal(int signal) { kill(fPid, signal); }
+	std::string Output() const { return test::read_file(fOutput); }
+	bool WaitForOutput(const std::string& text, bigtime_t timeout = 20000000)
+	{
+		return test::wait_until([&] { return Output().find(text) != std::string::npos; },
+			timeout);
+	}
+
+private:
+	std::string fOutput;
+	pid_t fPid = -1;
+	bool fEnded = false;
+};
+
+// Runs a shell command line; its standard output.
+std::string run(const std::string& command)
+{
+	std::string text;
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == NULL)
+		return text;
+	char buffer[256];
+	size_t n;
+	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		text.append(buffer, n);
+	pclose(pipe);
+	return text;
+}
+
+int count_windows(const std::string& display, const char* title)
+{
+	std::string ids = run("DISPLAY=" + display + " xdotool search --name '^" + title
+		+ "$' 2>/dev/null");
+	int count = 0;
+	for (char c : ids)
+		count += c == '\n';
+	return count;
+}
+
+bool saved_position(BPoint* where)
+{
+	BPath path;
+	if (volume_settings_path(&path) != B_OK)
+		return false;
+	BFile file(path.Path(), B_READ_ONLY);
+	BMessage settings;
+	return file.InitCheck() == B_OK && settings.Unflatten(&file) == B_OK
+		&& settings.FindPoint("winloc", where) == B_OK;
+}
+
+void write_position(BPoint where)
+{
+	BMessage settings;
+	settings.AddPoint("winloc", where);
+	ASSERT_EQ(save_volume_settings(settings), B_OK);
+}
+
+class ML_appTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (!test::running_as_root())
+			GTEST_SKIP() << "needs root to mount a tmpfs volume of its own";
+		ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+	}
+
+	test::Watchdog watchdog{90, "ML_appTest"};
+	test::TempDir dir;
+	Xvfb x;
+};
+
+}  // namespace
+
+TEST_F(ML_appTest, SecondStartHandsOverAndSignalClosesTheWindowFirst)
+{
+	BPath settingsPath;
+	ASSERT_EQ(volume_settings_path(&settingsPath), B_OK);
+	unlink(settingsPath.Path());
+
+	Indexer first(x.display(), dir.file("first.out"));
+	ASSERT_TRUE(test::wait_until([&] { return count_windows(x.display(), "Volumes") == 1; },
+		20000000)) << first.Output();
+
+	Indexer second(x.display(), dir.file("second.out"));
+	EXPECT_EQ(second.Wait(), 0);
+	EXPECT_EQ(second.Output().find("VolumeMounted"), std::string::npos);
+	EXPECT_EQ(count_windows(x.display(), "Volumes"), 1);
+
+	first.Signal(SIGTERM);
+	EXPECT_EQ(first.Wait(), 0) << first.Output();
+	std::string trace = first.Output();
+	EXPECT_NE(trace.find("VolumeUnmounted -- OUT\n"), std::string::npos) << trace;
+	BPoint where;
+	ASSERT_TRUE(saved_position(&where));
+	EXPECT_EQ(where, BPoint(100, 100));
+}
+
+TEST_F(ML_appTest, SignalDuringAPassWaitsForItAndEndsWithTheSettingsSaved)
+{
+	test::TestVolume volume(dir.path(), "signalled");
+	ASSERT_TRUE(volume.mounted());
+	std::map<std::string, std::string> before;
+	for (int i = 0; i < 3000; i++) {
+		std::string path = volume.file("s" + std::to_string(i));
+		ASSERT_TRUE(test::write_file(path, "x"));
+		BNode node(path.c_str());
+		ASSERT_EQ(node.WriteAttr("META:label", B_STRING_TYPE, 0, "Hot", 4), 4);
+	}
+	fs_info info;
+	ASSERT_EQ(fs_stat_dev(volume.device(), &info), B_OK);
+	std::string name = info.volume_name;
+
+	// The row's place: rows come in device order, one per volume that
+	// takes attributes and queries.
+	int32 row = 0;
+	int32 cookie = 0;
+	int32 device;
+	while ((device = next_dev(&cookie)) >= 0 && device != volume.device()) {
+		BVolume v(device);
+		if (v.KnowsAttr() && v.KnowsQuery())
+			row++;
+	}
+	ASSERT_EQ(device, volume.device());
+	write_position(BPoint(200, 150));
+
+	Indexer indexer(x.display(), dir.file("indexer.out"));
+	ASSERT_TRUE(indexer.WaitForOutput("Volume: " + name + "\n"));
+	ASSERT_TRUE(test::wait_until([&] { return count_windows(x.display(), "Volumes") == 1; },
+		20000000));
+	// The middle of the row's Reindex button, on the screen.
+	int clickX = 200 + 310;
+	int clickY = 150 + 20 + 25 * row + 10;
+	std::string click = "DISPLAY=" + x.display() + " xdotool mousemove " + std::to_string(clickX)
+		+ " " + std::to_string(clickY) + " click 1";
+	bool started = test::wait_until([&] {
+		run(click);
+		return indexer.WaitForOutput("Looper::Start() -- IN\n", 500000);
+	}, 15000000);
+	ASSERT_TRUE(started) << indexer.Output();
+
+	indexer.Signal(SIGTERM);
+	EXPECT_EQ(indexer.Wait(30000000), 0);
+	std::string trace = indexer.Output();
+	size_t passOver = trace.find("Looper::Start() -- OUT\n");
+	size_t removed = trace.find("Removing volume: " + name + "\n");
+	ASSERT_NE(passOver, std::string::npos) << trace.substr(0, 2000);
+	ASSERT_NE(removed, std::string::npos);
+	EXPECT_LT(passOver, removed);
+	BPoint where;
+	ASSERT_TRUE(saved_position(&where));
+	EXPECT_EQ(where, BPoint(200, 150));
+	for (int i = 0; i < 3000; i += 97) {
+		char value[16] = {0};
+		std::string path = volume.file("s" + std::to_string(i));
+		EXPECT_EQ(getxattr(path.c_str(), "user.META:label", value, sizeof(value)), 4) << path;
+		EXPECT_STREQ(value, "Hot");
+	}
+}
