@@ -1,0 +1,182 @@
+// A reindex pass over a volume of 100,000 entries, 1% of them labelled,
+// against the floor of walking the same tree and reading each entry's label
+// attribute with plain system calls (the walk of floor_walk_labels.cpp).
+// The volume is an ext4 image mounted on a loop device (tmpfs when that is
+// not possible); run as root.
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <FsInfo.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Node.h>
+#include <TypeConstants.h>
+
+#include "VolumeIndexLooper.h"
+
+namespace {
+
+const int kEntries = 100000;
+const int kPerDirectory = 1000;
+
+struct Volume {
+	std::string base;
+	std::string mountPoint;
+	int32 device = -1;
+	bool ready = false;
+
+	Volume()
+	{
+		char dir[] = "/tmp/indexer-bench-XXXXXX";
+		if (mkdtemp(dir) == NULL)
+			return;
+		base = dir;
+		mountPoint = base + "/volume";
+		mkdir(mountPoint.c_str(), 0755);
+		std::string image = base + "/image.ext4";
+		std::string make = "truncate -s 1G " + image + " && mkfs.ext4 -q -N 140000 " + image
+			+ " && mount -o loop " + image + " " + mountPoint;
+		if (system(make.c_str()) != 0
+			&& mount("bench", mountPoint.c_str(), "tmpfs", 0, "size=512m") != 0)
+			return;
+		device = dev_for_path(mountPoint.c_str());
+		for (int d = 0; d < kEntries / kPerDirectory; d++) {
+			std::string sub = mountPoint + "/d" + std::to_string(d);
+			mkdir(sub.c_str(), 0755);
+			for (int f = 1; f < kPerDirectory; f++) {
+				std::string path = sub + "/f" + std::to_string(f);
+				int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+				close(fd);
+				if (f % 100 == 0) {
+					BNode node(path.c_str());
+					node.WriteAttr("META:label", B_STRING_TYPE, 0, "Hot", 4);
+				}
+			}
+		}
+		fs_create_index(device, "META:label", B_STRING_TYPE, 0);
+		ready = true;
+	}
+	~Volume()
+	{
+		umount2(mountPoint.c_str(), MNT_DETACH);
+		std::string clean = "rm -rf " + base;
+		if (system(clean.c_str()) != 0)
+			fprintf(stderr, "could not remove %s\n", base.c_str());
+	}
+};
+
+Volume& volume()
+{
+	static Volume v;
+	return v;
+}
+
+class Sink : public BLooper {
+public:
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != 'fnsh')
+			return;
+		std::lock_guard<std::mutex> lock(fLock);
+		fDone = true;
+		fChanged.notify_all();
+	}
+	void Wait()
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		fChanged.wait(lock, [this] { return fDone; });
+		fDone = false;
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	bool fDone = false;
+};
+
+void walk(const std::string& dir, long* entries, long* labelled)
+{
+	DIR* d = opendir(dir.c_str());
+	if (d == NULL)
+		return;
+	std::vector<std::string> subdirs;
+	char value[256];
+	while (struct dirent* e = readdir(d)) {
+		if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+			continue;
+		std::string path = dir + "/" + e->d_name;
+		(*entries)++;
+		if (lgetxattr(path.c_str(), "user.META:label", value, sizeof(value)) >= 0)
+			(*labelled)++;
+		if (e->d_type == DT_DIR)
+			subdirs.push_back(path);
+	}
+	closedir(d);
+	for (const std::string& s : subdirs)
+		walk(s, entries, labelled);
+}
+
+void BM_FloorWalkLabels(benchmark::State& state)
+{
+	if (!volume().ready) {
+		state.SkipWithError("no volume (needs root)");
+		return;
+	}
+	long entries = 0, labelled = 0;
+	for (auto _ : state) {
+		entries = labelled = 0;
+		walk(volume().mountPoint, &entries, &labelled);
+	}
+	state.counters["entries"] = static_cast<double>(entries);
+	state.counters["labelled"] = static_cast<double>(labelled);
+}
+BENCHMARK(BM_FloorWalkLabels)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReindexPass(benchmark::State& state)
+{
+	if (!volume().ready) {
+		state.SkipWithError("no volume (needs root)");
+		return;
+	}
+	// The pass prints two lines per labelled file; they go nowhere here.
+	fflush(stdout);
+	int saved = dup(1);
+	int null = open("/dev/null", O_WRONLY);
+	dup2(null, 1);
+	Sink* sink = new Sink();
+	sink->Run();
+	VolumeIndexLooper* looper = new VolumeIndexLooper(volume().device, BMessenger(NULL, sink));
+	looper->Run();
+	for (auto _ : state) {
+		looper->PostMessage('strt');
+		sink->Wait();
+	}
+	looper->Lock();
+	looper->Quit();
+	sink->Lock();
+	sink->Quit();
+	fflush(stdout);
+	dup2(saved, 1);
+	close(null);
+	close(saved);
+}
+BENCHMARK(BM_ReindexPass)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
