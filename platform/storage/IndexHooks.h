@@ -27,4 +27,11 @@ status_t index_note_attr_written(const NodeLocation& where, const char* attribut
 // Called after an attribute of the node was removed.
 status_t index_note_attr_removed(const NodeLocation& where, const char* attribute);
 
+// Called after an entry was renamed or moved from the absolute path `from`
+// to `where.path`, with `where.stat` its own stat after the move. Indexes
+// find their values by the path they were written through, so without this
+// a renamed file (or every file below a renamed directory) drops out of
+// queries. Implemented in IndexMoves.cpp.
+status_t index_note_entry_moved(const char* from, const NodeLocation& where);
+
 }  // namespace platform

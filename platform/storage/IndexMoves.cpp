@@ -1,0 +1,236 @@
+// Keeping index entries at their files when entries are renamed or moved
+// through the platform. Entries remember the path a value was written
+// through and queries check each result at that path, so a move must carry
+// the entry along: the moved node's own entries, and for a directory every
+// entry below it. A file the move replaced leaves the indexes, since its
+// path now names the moved node.
+//
+// Threads: any thread; the per-database connections are guarded by one
+// mutex, held for the whole update.
+#include <IndexHooks.h>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+#include <EntryRef.h>
+#include <Errors.h>
+
+#include "IndexRegistry.h"
+#include "IndexStore.h"
+
+namespace platform {
+
+namespace {
+
+// Writers elsewhere in the platform hold the database for milliseconds; a
+// move waits for them as long as they wait for each other.
+constexpr bigtime_t kWriteDeadline = 60000000;
+constexpr int kBusyTimeoutMs = 5000;
+
+struct Connections {
+	std::mutex lock;
+	std::map<std::string, sqlite3*> open;  // by database path
+};
+
+Connections& connections()
+{
+	// Never destroyed: moves may run on other threads while the process exits.
+	static Connections* instance = new Connections;
+	return *instance;
+}
+
+std::string parent_of(const std::string& path)
+{
+	size_t slash = path.find_last_of('/');
+	if (slash == std::string::npos)
+		return std::string();
+	return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string leaf_of(const std::string& path)
+{
+	return path.substr(path.find_last_of('/') + 1);
+}
+
+class Statement {
+public:
+	Statement(sqlite3* database, const char* sql)
+	{
+		fCode = sqlite3_prepare_v2(database, sql, -1, &fStatement, nullptr);
+	}
+	~Statement() { sqlite3_finalize(fStatement); }
+	Statement(const Statement&) = delete;
+	Statement& operator=(const Statement&) = delete;
+
+	bool Ok() const { return fCode == SQLITE_OK; }
+	int Code() const { return fCode; }
+	sqlite3_stmt* operator*() const { return fStatement; }
+
+private:
+	sqlite3_stmt* fStatement = nullptr;
+	int fCode;
+};
+
+void bind_text(sqlite3_stmt* statement, int column, const std::string& text)
+{
+	sqlite3_bind_text(statement, column, text.data(), static_cast<int>(text.size()),
+		SQLITE_TRANSIENT);
+}
+
+// The moved node's entries now live at the new place; an entry of another
+// node at that place was replaced by the move.
+status_t move_node(sqlite3* database, int64 node, int64 directory, const std::string& name,
+	const std::string& directoryPath)
+{
+	Statement replaced(database,
+		"DELETE FROM entries WHERE dir_path = ? AND name = ? AND node != ?");
+	if (!replaced.Ok())
+		return status_from_sqlite(replaced.Code());
+	bind_text(*replaced, 1, directoryPath);
+	bind_text(*replaced, 2, name);
+	sqlite3_bind_int64(*replaced, 3, node);
+	int code = sqlite3_step(*replaced);
+	if (code != SQLITE_DONE)
+		return status_from_sqlite(code);
+
+	Statement moved(database,
+		"UPDATE entries SET directory = ?, name = ?, dir_path = ? WHERE node = ?");
+	if (!moved.Ok())
+		return status_from_sqlite(moved.Code());
+	sqlite3_bind_int64(*moved, 1, directory);
+	bind_text(*moved, 2, name);
+	bind_text(*moved, 3, directoryPath);
+	sqlite3_bind_int64(*moved, 4, node);
+	code = sqlite3_step(*moved);
+	return code == SQLITE_DONE ? B_OK : status_from_sqlite(code);
+}
+
+// Entries below a moved directory keep their directory inodes; only the
+// path prefix changes. Paths are bytes, not necessarily UTF-8, so the
+// prefix is cut here rather than with SQLite's character-counting substr.
+status_t move_below(sqlite3* database, const std::string& from, const std::string& to)
+{
+	// Under the binary collation, the paths below `from` sort between
+	// "from/" and "from0" ('0' follows '/').
+	Statement below(database,
+		"SELECT idx, node, dir_path FROM entries WHERE dir_path = ?1"
+		" OR (dir_path >= ?1 || '/' AND dir_path < ?1 || '0')");
+	if (!below.Ok())
+		return status_from_sqlite(below.Code());
+	bind_text(*below, 1, from);
+	struct Row {
+		int64 index;
+		int64 node;
+		std::string directoryPath;
+	};
+	std::vector<Row> rows;
+	int code;
+	while ((code = sqlite3_step(*below)) == SQLITE_ROW) {
+		const void* text = sqlite3_column_blob(*below, 2);
+		int size = sqlite3_column_bytes(*below, 2);
+		std::string path(static_cast<const char*>(text), static_cast<size_t>(size));
+		if (path.compare(0, from.size(), from) != 0
+			|| (path.size() > from.size() && path[from.size()] != '/'))
+			continue;
+		rows.push_back({sqlite3_column_int64(*below, 0), sqlite3_column_int64(*below, 1),
+			to + path.substr(from.size())});
+	}
+	if (code != SQLITE_DONE)
+		return status_from_sqlite(code);
+
+	Statement update(database, "UPDATE entries SET dir_path = ? WHERE idx = ? AND node = ?");
+	if (!update.Ok())
+		return status_from_sqlite(update.Code());
+	for (const Row& row : rows) {
+		sqlite3_reset(*update);
+		bind_text(*update, 1, row.directoryPath);
+		sqlite3_bind_int64(*update, 2, row.index);
+		sqlite3_bind_int64(*update, 3, row.node);
+		code = sqlite3_step(*update);
+		if (code != SQLITE_DONE)
+			return status_from_sqlite(code);
+	}
+	return B_OK;
+}
+
+sqlite3* connection_for(const std::string& database, status_t* status)
+{
+	Connections& shared = connections();
+	auto found = shared.open.find(database);
+	if (found != shared.open.end())
+		return found->second;
+	sqlite3* handle = nullptr;
+	int code = sqlite3_open_v2(database.c_str(), &handle,
+		SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+	if (code != SQLITE_OK) {
+		sqlite3_close(handle);
+		*status = status_from_sqlite(code);
+		return nullptr;
+	}
+	sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+	shared.open[database] = handle;
+	return handle;
+}
+
+}  // namespace
+
+status_t index_note_entry_moved(const char* from, const NodeLocation& where)
+{
+	if (from == nullptr || from[0] != '/' || where.path == nullptr || where.path[0] != '/'
+		|| where.stat == nullptr)
+		return B_BAD_VALUE;
+	VolumeIndexFiles files;
+	status_t status
+		= IndexRegistry::Shared().FilesFor(device_id_from_linux(where.stat->st_dev), &files);
+	if (status == B_DEVICE_NOT_FOUND)
+		return B_OK;
+	if (status != B_OK)
+		return status;
+	// A volume that never had an index has no database; nothing to carry.
+	if (access(files.database.c_str(), F_OK) != 0)
+		return B_OK;
+
+	std::string to = where.path;
+	std::string directoryPath = parent_of(to);
+	struct stat directory;
+	if (stat(directoryPath.c_str(), &directory) != 0)
+		return status_from_errno(errno);
+
+	Connections& shared = connections();
+	std::lock_guard<std::mutex> hold(shared.lock);
+	sqlite3* database = connection_for(files.database, &status);
+	if (database == nullptr)
+		return status;
+
+	bigtime_t deadline = system_time() + kWriteDeadline;
+	for (;;) {
+		int code = sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+		status = status_from_sqlite(code);
+		if (status == B_OK) {
+			status = move_node(database, static_cast<int64>(where.stat->st_ino),
+				static_cast<int64>(directory.st_ino), leaf_of(to), directoryPath);
+			if (status == B_OK && S_ISDIR(where.stat->st_mode))
+				status = move_below(database, from, to);
+			if (status == B_OK) {
+				code = sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
+				status = status_from_sqlite(code);
+				if (status == B_OK)
+					return B_OK;
+			}
+			sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+		}
+		if (status != B_BUSY || system_time() >= deadline)
+			return status;
+		snooze(500);
+	}
+}
+
+}  // namespace platform
