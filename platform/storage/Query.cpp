@@ -72,6 +72,12 @@ public:
 		while (fNext < fEntries.size()) {
 			const IndexEntry& entry = fEntries[fNext++];
 			std::string path = join(entry.directoryPath, entry.name);
+			// When the path names another node now, this entry is what is
+			// left of a file deleted or replaced there; the node at the path
+			// answers through its own entry, or the path would come twice.
+			struct stat node;
+			if (lstat(path.c_str(), &node) != 0 || static_cast<int64>(node.st_ino) != entry.node)
+				continue;
 			// The index may be behind programs that bypass the platform: the
 			// value on the file decides.
 			auto source = [&](const std::string& attribute, uint32* type, std::string* bytes) {

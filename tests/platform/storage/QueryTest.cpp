@@ -149,3 +149,30 @@ TEST(QueryTest, StateErrors)
 	query.Clear();
 	EXPECT_EQ(query.GetPredicate(text, sizeof(text)), B_NO_INIT);
 }
+
+TEST(QueryTest, FileDeletedAndMadeAgainIsReportedOnce)
+{
+	REQUIRE_ROOT();
+	nodetest::ScopedMount mount("tmpfs", "size=4m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	label(mount.file("a"), "Hot");
+	ASSERT_EQ(unlink(mount.file("a").c_str()), 0);
+	// Keeps the new "a" from reusing the old inode.
+	test::write_file(mount.file("filler"), "x");
+	label(mount.file("a"), "Hot");
+
+	BVolume volume(device);
+	BQuery query;
+	ASSERT_EQ(query.SetVolume(&volume), B_OK);
+	ASSERT_EQ(query.SetPredicate("META:label=*"), B_OK);
+	ASSERT_EQ(query.Fetch(), B_OK);
+	int count = 0;
+	entry_ref ref;
+	while (query.GetNextRef(&ref) == B_OK) {
+		EXPECT_STREQ(ref.name, "a");
+		count++;
+	}
+	EXPECT_EQ(count, 1) << "the deleted file's entry must not answer for the new one";
+}
