@@ -5,6 +5,14 @@
 // layout (what a program without messages would write). Compare the times
 // of BM_Flatten with BM_FixedStructWrite and BM_Unflatten with
 // BM_FixedStructRead; BM_Memcpy is the floor for both.
+//
+// BM_ConsumeRefsFromFront takes a batch of N refs apart the way the
+// labelling engine does (find item 0, then remove it) and reports the cost
+// per ref; BM_IterateRefsByIndex reads the same refs by index without
+// removing and is its baseline. The per-ref time of the first must stay
+// flat from 2,000 to 50,000 refs, as the baseline's does.
+#include <AppDefs.h>
+#include <EntryRef.h>
 #include <Message.h>
 #include <Point.h>
 
@@ -170,6 +178,72 @@ BM_Memcpy(benchmark::State& state)
 	state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(from.size()));
 }
 BENCHMARK(BM_Memcpy);
+
+BMessage
+refs_message(int32 count)
+{
+	BMessage refs(B_REFS_RECEIVED);
+	for (int32 i = 0; i < count; i++) {
+		entry_ref ref(3, 1000 + i / 100, ("photo-" + std::to_string(i) + ".jpg").c_str());
+		ref.set_directory_path(("/home/user/Pictures/" + std::to_string(i / 100)).c_str());
+		refs.AddRef("refs", &ref);
+	}
+	return refs;
+}
+
+// Seconds per ref in the report, so runs of different N compare directly.
+void
+report_per_ref(benchmark::State& state, int32 count)
+{
+	state.SetItemsProcessed(state.iterations() * count);
+	state.counters["per_ref"] = benchmark::Counter(static_cast<double>(count),
+		benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void
+BM_ConsumeRefsFromFront(benchmark::State& state)
+{
+	const int32 count = static_cast<int32>(state.range(0));
+	const BMessage batch = refs_message(count);
+	for (auto _ : state) {
+		state.PauseTiming();
+		BMessage refs(batch);
+		state.ResumeTiming();
+		entry_ref ref;
+		int32 consumed = 0;
+		while (refs.FindRef("refs", &ref) == B_OK) {
+			benchmark::DoNotOptimize(ref.name);
+			refs.RemoveData("refs", 0);
+			consumed++;
+		}
+		if (consumed != count)
+			state.SkipWithError("did not consume every ref");
+	}
+	report_per_ref(state, count);
+}
+BENCHMARK(BM_ConsumeRefsFromFront)->Arg(2000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void
+BM_IterateRefsByIndex(benchmark::State& state)
+{
+	const int32 count = static_cast<int32>(state.range(0));
+	const BMessage batch = refs_message(count);
+	for (auto _ : state) {
+		state.PauseTiming();
+		BMessage refs(batch);
+		state.ResumeTiming();
+		entry_ref ref;
+		int32 read = 0;
+		while (refs.FindRef("refs", read, &ref) == B_OK) {
+			benchmark::DoNotOptimize(ref.name);
+			read++;
+		}
+		if (read != count)
+			state.SkipWithError("did not read every ref");
+	}
+	report_per_ref(state, count);
+}
+BENCHMARK(BM_IterateRefsByIndex)->Arg(2000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -28,12 +28,36 @@ static_assert(sizeof(BPoint) == 2 * sizeof(float) && std::is_trivially_copyable_
 static_assert(sizeof(BRect) == 4 * sizeof(float) && std::is_trivially_copyable_v<BRect>);
 
 
+BMessage::Field::Field(const Field& other)
+	: name(other.name),
+	  type(other.type),
+	  fixedSize(other.fixedSize),
+	  itemSize(other.itemSize)
+{
+	data.assign(other.Bytes(), other.Bytes() + other.ByteCount());
+	if (!fixedSize) {
+		ends.reserve(other.ends.size() - other.headItems);
+		for (size_t i = other.headItems; i < other.ends.size(); i++)
+			ends.push_back(static_cast<uint32>(other.ends[i] - other.headBytes));
+	}
+}
+
+
+BMessage::Field&
+BMessage::Field::operator=(const Field& other)
+{
+	if (this != &other)
+		*this = Field(other);
+	return *this;
+}
+
+
 int32
 BMessage::Field::Count() const
 {
 	if (fixedSize)
-		return itemSize == 0 ? 0 : static_cast<int32>(data.size() / itemSize);
-	return static_cast<int32>(ends.size());
+		return itemSize == 0 ? 0 : static_cast<int32>(ByteCount() / itemSize);
+	return static_cast<int32>(ends.size() - headItems);
 }
 
 
@@ -41,13 +65,59 @@ void
 BMessage::Field::Item(int32 index, const char** item, uint32* size) const
 {
 	if (fixedSize) {
-		*item = data.data() + static_cast<size_t>(index) * itemSize;
+		*item = Bytes() + static_cast<size_t>(index) * itemSize;
 		*size = itemSize;
 	} else {
-		uint32 start = index == 0 ? 0 : ends[index - 1];
+		size_t at = headItems + static_cast<size_t>(index);
+		uint32 start = index == 0 ? static_cast<uint32>(headBytes) : ends[at - 1];
 		*item = data.data() + start;
-		*size = ends[index] - start;
+		*size = ends[at] - start;
 	}
+}
+
+
+void
+BMessage::Field::Remove(int32 index)
+{
+	const char* item;
+	uint32 size;
+	Item(index, &item, &size);
+	if (index == 0) {
+		headBytes += size;
+		if (!fixedSize)
+			headItems++;
+		// Room is counted with the item ends, so a field of many empty
+		// items also gives its prefix back.
+		size_t dropped = headBytes + headItems * sizeof(uint32);
+		size_t live = ByteCount() + (ends.size() - headItems) * sizeof(uint32);
+		if (dropped > live)
+			Compact();
+		return;
+	}
+
+	size_t start = static_cast<size_t>(item - data.data());
+	data.erase(data.begin() + static_cast<ptrdiff_t>(start),
+		data.begin() + static_cast<ptrdiff_t>(start + size));
+	if (!fixedSize) {
+		size_t at = headItems + static_cast<size_t>(index);
+		ends.erase(ends.begin() + static_cast<ptrdiff_t>(at));
+		for (size_t i = at; i < ends.size(); i++)
+			ends[i] -= size;
+	}
+}
+
+
+void
+BMessage::Field::Compact()
+{
+	if (headBytes == 0 && headItems == 0)
+		return;
+	data.erase(data.begin(), data.begin() + static_cast<ptrdiff_t>(headBytes));
+	ends.erase(ends.begin(), ends.begin() + static_cast<ptrdiff_t>(headItems));
+	for (uint32& end : ends)
+		end -= static_cast<uint32>(headBytes);
+	headBytes = 0;
+	headItems = 0;
 }
 
 
@@ -192,17 +262,7 @@ BMessage::RemoveData(const char* name, int32 index)
 	if (count == 1)
 		return RemoveName(name);
 
-	const char* item;
-	uint32 size;
-	field->Item(index, &item, &size);
-	size_t start = static_cast<size_t>(item - field->data.data());
-	field->data.erase(field->data.begin() + static_cast<ptrdiff_t>(start),
-		field->data.begin() + static_cast<ptrdiff_t>(start + size));
-	if (!field->fixedSize) {
-		field->ends.erase(field->ends.begin() + index);
-		for (size_t i = static_cast<size_t>(index); i < field->ends.size(); i++)
-			field->ends[i] -= size;
-	}
+	field->Remove(index);
 	return B_OK;
 }
 
@@ -364,8 +424,13 @@ BMessage::AddData(const char* name, type_code type, const void* data, ssize_t nu
 			return B_BAD_TYPE;
 		if (field->fixedSize && field->itemSize != size)
 			return B_MISMATCHED_VALUES;
-		if (size > kMaxFieldBytes - field->data.size())
-			return B_NO_MEMORY;
+		// The limit is on the live items; a removed prefix still held
+		// is given back first rather than counted.
+		if (size > kMaxFieldBytes - field->data.size()) {
+			field->Compact();
+			if (size > kMaxFieldBytes - field->data.size())
+				return B_NO_MEMORY;
+		}
 	}
 	field->data.insert(field->data.end(), static_cast<const char*>(data),
 		static_cast<const char*>(data) + size);

@@ -179,6 +179,18 @@ public:
 	// `data`; a variable-size field records where each item ends. Refs and
 	// messages are kept in their flattened item form, so flattening the
 	// whole message copies bytes and nothing else.
+	//
+	// Programs consume a batch by removing item 0 again and again, so
+	// removing from the front must not move the rest: it only advances a
+	// logical start. The field's items are data[headBytes, data.size()) and,
+	// for a variable-size field, ends[headItems, ends.size()). Entries of
+	// `ends` are offsets into `data` from its physical start, dropped prefix
+	// included. Only the live items are observable: Count, Item, Flatten
+	// and printing see nothing of the prefix, and a copy takes only the
+	// live items. The prefix is given back (Compact) once it takes more
+	// room than the live items, which keeps the storage at most about twice
+	// the live items and makes each front removal amortised O(1): a
+	// compaction moves no more than what was dropped since the last one.
 	struct Field {
 		std::string name;
 		type_code type = 0;
@@ -186,9 +198,24 @@ public:
 		uint32 itemSize = 0;            // fixed-size fields only
 		std::vector<uint32> ends;       // variable-size fields only, one per item
 		std::vector<char> data;
+		size_t headBytes = 0;           // bytes of `data` before the first live item
+		size_t headItems = 0;           // entries of `ends` before the first live item
+
+		Field() = default;
+		Field(const Field& other);
+		Field& operator=(const Field& other);
+		Field(Field&& other) noexcept = default;
+		Field& operator=(Field&& other) noexcept = default;
 
 		int32 Count() const;
 		void Item(int32 index, const char** item, uint32* size) const;
+		// The live items' bytes, back to back.
+		const char* Bytes() const { return data.data() + headBytes; }
+		size_t ByteCount() const { return data.size() - headBytes; }
+		// Removes the item at `index` (< Count(), and Count() > 1).
+		void Remove(int32 index);
+		// Drops the removed prefix from the storage.
+		void Compact();
 	};
 
 private:

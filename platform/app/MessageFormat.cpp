@@ -121,8 +121,8 @@ MessageFormat::FlattenedSize(const BMessage& message)
 	uint64 size = kHeaderSize;
 	for (const BMessage::Field& field : message.fFields) {
 		size += kFieldHeaderSize + field.name.size();
-		size += field.fixedSize ? 4 : 4 * static_cast<uint64>(field.ends.size());
-		size += field.data.size();
+		size += field.fixedSize ? 4 : 4 * static_cast<uint64>(field.Count());
+		size += field.ByteCount();
 	}
 	if (size > std::numeric_limits<uint32>::max() || message.fFields.size() > std::numeric_limits<uint32>::max())
 		return B_BUFFER_OVERFLOW;
@@ -152,15 +152,16 @@ MessageFormat::Write(const BMessage& message, char* out)
 		if (field.fixedSize) {
 			put32(out, field.itemSize);
 		} else {
-			uint32 previous = 0;
-			for (uint32 end : field.ends) {
-				put32(out, end - previous);
-				previous = end;
+			// Only the live items, whose ends count from the removed prefix.
+			uint32 previous = static_cast<uint32>(field.headBytes);
+			for (size_t i = field.headItems; i < field.ends.size(); i++) {
+				put32(out, field.ends[i] - previous);
+				previous = field.ends[i];
 			}
 		}
-		if (!field.data.empty())
-			memcpy(out, field.data.data(), field.data.size());
-		out += field.data.size();
+		if (field.ByteCount() != 0)
+			memcpy(out, field.Bytes(), field.ByteCount());
+		out += field.ByteCount();
 	}
 	put32(totalAt, static_cast<uint32>(out - start));
 }

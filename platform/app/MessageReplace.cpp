@@ -36,20 +36,27 @@ BMessage::_Replace(const char* name, type_code type, int32 index, const void* da
 	const char* item;
 	uint32 oldSize;
 	field->Item(index, &item, &oldSize);
-	size_t start = static_cast<size_t>(item - field->data.data());
 	if (field->fixedSize) {
 		if (size != field->itemSize)
 			return B_MISMATCHED_VALUES;
-		memcpy(field->data.data() + start, data, size);
+		memcpy(field->data.data() + (item - field->data.data()), data, size);
 		return B_OK;
 	}
-	if (size > oldSize && size - oldSize > kMaxFieldBytes - field->data.size())
-		return B_NO_MEMORY;
+	if (size > oldSize && size - oldSize > kMaxFieldBytes - field->data.size()) {
+		// The limit is on the live items: give back a removed prefix first.
+		field->Compact();
+		field->Item(index, &item, &oldSize);
+		if (size - oldSize > kMaxFieldBytes - field->data.size())
+			return B_NO_MEMORY;
+	}
+	// Offsets in `ends` count from the storage's physical start, so the
+	// item's own offset is used as it is.
+	size_t start = static_cast<size_t>(item - field->data.data());
 	auto at = field->data.begin() + static_cast<ptrdiff_t>(start);
 	field->data.erase(at, at + oldSize);
 	field->data.insert(field->data.begin() + static_cast<ptrdiff_t>(start),
 		static_cast<const char*>(data), static_cast<const char*>(data) + size);
-	for (size_t i = static_cast<size_t>(index); i < field->ends.size(); i++)
+	for (size_t i = field->headItems + static_cast<size_t>(index); i < field->ends.size(); i++)
 		field->ends[i] = field->ends[i] - oldSize + size;
 	return B_OK;
 }
@@ -145,7 +152,7 @@ BMessage::ReplaceMessage(const char* name, int32 index, const BMessage* message)
 	if (status != B_OK)
 		return status;
 	const Field& field = holder.fFields.front();
-	return _Replace(name, B_MESSAGE_TYPE, index, field.data.data(), static_cast<uint32>(field.data.size()));
+	return _Replace(name, B_MESSAGE_TYPE, index, field.Bytes(), static_cast<uint32>(field.ByteCount()));
 }
 
 

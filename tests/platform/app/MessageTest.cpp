@@ -343,6 +343,275 @@ TEST(Message, RemoveDataShiftsLaterItemsDown)
 	EXPECT_TRUE(m.IsEmpty());
 }
 
+namespace {
+
+// A model of a message's fields for the front-removal test: each field
+// holds item ids, and `add_item`/`replace_item`/`expect_item` turn an id
+// into that field's value, so the expected message can be rebuilt from
+// the ids alone.
+struct ModelField {
+	const char* name;
+	type_code type;
+	std::vector<int32> ids;
+};
+
+std::string
+variable_bytes(int32 id, int32 modulus)
+{
+	// Lengths vary from empty upwards, so replacing grows and shrinks items.
+	return std::string(static_cast<size_t>(id % modulus), static_cast<char>('a' + id % 26));
+}
+
+entry_ref
+model_ref(int32 id)
+{
+	return make_ref(1, id, ("file" + std::to_string(id)).c_str(),
+		("/tmp/dir" + std::to_string(id % 5)).c_str());
+}
+
+void
+add_item(BMessage* m, const ModelField& f, int32 id)
+{
+	switch (f.type) {
+		case B_INT32_TYPE:
+			ASSERT_EQ(m->AddInt32(f.name, id), B_OK);
+			break;
+		case B_ANY_TYPE:
+			ASSERT_EQ(m->AddData(f.name, B_ANY_TYPE, &id, sizeof(id), true), B_OK);
+			break;
+		case B_STRING_TYPE:
+			ASSERT_EQ(m->AddString(f.name, (variable_bytes(id, 17) + std::to_string(id)).c_str()), B_OK);
+			break;
+		case B_REF_TYPE: {
+			entry_ref ref = model_ref(id);
+			ASSERT_EQ(m->AddRef(f.name, &ref), B_OK);
+			break;
+		}
+		default: {
+			std::string raw = variable_bytes(id, 40);
+			ASSERT_EQ(m->AddData(f.name, f.type, raw.data(), static_cast<ssize_t>(raw.size()), false), B_OK);
+		}
+	}
+}
+
+void
+replace_item(BMessage* m, const ModelField& f, int32 index, int32 id)
+{
+	switch (f.type) {
+		case B_INT32_TYPE:
+			ASSERT_EQ(m->ReplaceInt32(f.name, index, id), B_OK);
+			break;
+		case B_ANY_TYPE:
+			ASSERT_EQ(m->ReplaceData(f.name, B_ANY_TYPE, index, &id, sizeof(id)), B_OK);
+			break;
+		case B_STRING_TYPE:
+			ASSERT_EQ(m->ReplaceString(f.name, index, (variable_bytes(id, 17) + std::to_string(id)).c_str()), B_OK);
+			break;
+		case B_REF_TYPE: {
+			entry_ref ref = model_ref(id);
+			ASSERT_EQ(m->ReplaceRef(f.name, index, &ref), B_OK);
+			break;
+		}
+		default: {
+			std::string raw = variable_bytes(id, 40);
+			ASSERT_EQ(m->ReplaceData(f.name, f.type, index, raw.data(), static_cast<ssize_t>(raw.size())), B_OK);
+		}
+	}
+}
+
+void
+expect_item(const BMessage& m, const ModelField& f, int32 index, int32 id)
+{
+	SCOPED_TRACE(std::string(f.name) + "[" + std::to_string(index) + "]");
+	switch (f.type) {
+		case B_INT32_TYPE: {
+			int32 value = -1;
+			ASSERT_EQ(m.FindInt32(f.name, index, &value), B_OK);
+			EXPECT_EQ(value, id);
+			break;
+		}
+		case B_STRING_TYPE:
+			EXPECT_STREQ(m.FindString(f.name, index), (variable_bytes(id, 17) + std::to_string(id)).c_str());
+			break;
+		case B_REF_TYPE: {
+			entry_ref ref;
+			ASSERT_EQ(m.FindRef(f.name, index, &ref), B_OK);
+			entry_ref want = model_ref(id);
+			EXPECT_EQ(ref.directory, want.directory);
+			EXPECT_STREQ(ref.name, want.name);
+			EXPECT_STREQ(ref.directory_path(), want.directory_path());
+			break;
+		}
+		default: {
+			const void* data = nullptr;
+			ssize_t size = -1;
+			ASSERT_EQ(m.FindData(f.name, f.type, index, &data, &size), B_OK);
+			std::string want = f.type == B_ANY_TYPE
+				? std::string(reinterpret_cast<const char*>(&id), sizeof(id)) : variable_bytes(id, 40);
+			EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<size_t>(size)), want);
+		}
+	}
+}
+
+// The message a program would have built with only the remaining items,
+// fields in the order they were first added since they last emptied.
+BMessage
+rebuilt(const std::vector<ModelField>& fields)
+{
+	BMessage m(B_REFS_RECEIVED);
+	for (const ModelField& f : fields) {
+		for (int32 id : f.ids)
+			add_item(&m, f, id);
+	}
+	return m;
+}
+
+void
+expect_matches_model(const BMessage& m, const std::vector<ModelField>& fields, bool everyItem)
+{
+	BMessage expected = rebuilt(fields);
+	ASSERT_EQ(flatten(m), flatten(expected));
+	EXPECT_EQ(m.FlattenedSize(), expected.FlattenedSize());
+	EXPECT_EQ(m.CountNames(B_ANY_TYPE), static_cast<int32>(fields.size()));
+	for (const ModelField& f : fields) {
+		type_code type = 0;
+		int32 count = 0;
+		bool fixed = false;
+		ASSERT_EQ(m.GetInfo(f.name, &type, &count, &fixed), B_OK) << f.name;
+		EXPECT_EQ(type, f.type);
+		EXPECT_EQ(count, static_cast<int32>(f.ids.size()));
+		EXPECT_EQ(fixed, f.type == B_INT32_TYPE || f.type == B_ANY_TYPE);
+		// Past the last live item there is nothing, dropped prefix or not.
+		const void* data;
+		ssize_t size;
+		EXPECT_EQ(m.FindData(f.name, f.type, count, &data, &size), B_BAD_INDEX) << f.name;
+		if (everyItem) {
+			for (int32 i = 0; i < count; i++)
+				expect_item(m, f, i, f.ids[static_cast<size_t>(i)]);
+		} else {
+			expect_item(m, f, 0, f.ids.front());
+			expect_item(m, f, count - 1, f.ids.back());
+		}
+	}
+}
+
+std::string
+printed(const BMessage& m, const std::string& path)
+{
+	fflush(stdout);
+	int saved = dup(STDOUT_FILENO);
+	int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	EXPECT_GE(file, 0);
+	dup2(file, STDOUT_FILENO);
+	close(file);
+	m.PrintToStream();
+	fflush(stdout);
+	dup2(saved, STDOUT_FILENO);
+	close(saved);
+	return test::read_file(path);
+}
+
+}  // namespace
+
+// Batches are consumed by removing item 0 again and again, and the field
+// keeps removed items as a prefix it gives back later. Whatever the prefix,
+// the message must behave and flatten exactly like one built from the
+// remaining items alone, through adds, replaces (growing and shrinking),
+// removals anywhere, copies, assignment and unflattening.
+TEST(Message, RemovingFromTheFrontBehavesLikeARebuiltMessage)
+{
+	test::TempDir dir;
+	std::vector<ModelField> fields = {
+		{ "refs", B_REF_TYPE, {} },
+		{ "n", B_INT32_TYPE, {} },
+		{ "s", B_STRING_TYPE, {} },
+		{ "box", B_ANY_TYPE, {} },
+		// Many empty items: the prefix is mostly item ends, not bytes.
+		{ "raw", B_RAW_TYPE, {} },
+	};
+	std::vector<ModelField> live;  // fields present, in message order
+	BMessage m(B_REFS_RECEIVED);
+	std::mt19937 random(20240601);
+	int32 nextId = 0;
+	auto add = [&](size_t which) {
+		ModelField* f = nullptr;
+		for (ModelField& present : live) {
+			if (std::string(present.name) == fields[which].name)
+				f = &present;
+		}
+		if (f == nullptr) {
+			live.push_back(fields[which]);
+			f = &live.back();
+		}
+		add_item(&m, *f, nextId);
+		f->ids.push_back(nextId++);
+	};
+
+	for (int32 i = 0; i < 200; i++) {
+		for (size_t which = 0; which < fields.size(); which++)
+			add(which);
+	}
+	ASSERT_NO_FATAL_FAILURE(expect_matches_model(m, live, true));
+
+	for (int32 step = 0; step < 3000; step++) {
+		SCOPED_TRACE("step " + std::to_string(step));
+		uint32 roll = random() % 100;
+		if (live.empty() || roll < 25) {
+			add(random() % fields.size());
+		} else if (roll < 75) {
+			// Mostly from the front, the engine's order; sometimes the
+			// middle or the back.
+			ModelField& f = live[random() % live.size()];
+			int32 count = static_cast<int32>(f.ids.size());
+			int32 index = roll < 65 ? 0 : roll < 70 ? static_cast<int32>(random() % count) : count - 1;
+			ASSERT_EQ(m.RemoveData(f.name, index), B_OK);
+			f.ids.erase(f.ids.begin() + index);
+			if (f.ids.empty()) {
+				EXPECT_EQ(m.GetInfo(f.name, nullptr), B_NAME_NOT_FOUND);
+				live.erase(live.begin() + (&f - live.data()));
+			}
+		} else if (roll < 90) {
+			ModelField& f = live[random() % live.size()];
+			int32 index = roll < 84 ? 0 : static_cast<int32>(random() % f.ids.size());
+			replace_item(&m, f, index, nextId);
+			f.ids[static_cast<size_t>(index)] = nextId++;
+		} else if (roll < 94) {
+			BMessage copy(m);
+			BMessage assigned('xxxx');
+			assigned.AddInt32("n", -1);
+			assigned = m;
+			ASSERT_NO_FATAL_FAILURE(expect_matches_model(copy, live, false));
+			ASSERT_NO_FATAL_FAILURE(expect_matches_model(assigned, live, false));
+			// Changing a copy leaves the original alone.
+			copy.RemoveData(live.front().name, 0);
+			copy.AddInt32("n", -1);
+			assigned.MakeEmpty();
+			// Now and then carry on with a copy, which starts without a
+			// removed prefix; mostly keep the prefix growing.
+			if (random() % 8 == 0) {
+				copy = m;
+				m = copy;
+			}
+		} else if (roll < 97) {
+			std::vector<char> flat = flatten(m);
+			BMessage back;
+			ASSERT_EQ(back.Unflatten(flat.data(), flat.size()), B_OK);
+			ASSERT_NO_FATAL_FAILURE(expect_matches_model(back, live, false));
+		} else {
+			EXPECT_EQ(printed(m, dir.file("m.txt")), printed(rebuilt(live), dir.file("r.txt")));
+		}
+		ASSERT_NO_FATAL_FAILURE(expect_matches_model(m, live, step % 50 == 0));
+	}
+
+	// Emptying every field from the front leaves a message with no fields.
+	for (ModelField& f : live) {
+		for (size_t i = 0; i < f.ids.size(); i++)
+			ASSERT_EQ(m.RemoveData(f.name, 0), B_OK);
+	}
+	EXPECT_TRUE(m.IsEmpty());
+	EXPECT_EQ(flatten(m), flatten(BMessage(B_REFS_RECEIVED)));
+}
+
 TEST(Message, ReplaceKeepsOtherItemsInPlace)
 {
 	BMessage m;
