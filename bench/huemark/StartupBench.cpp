@@ -3,7 +3,8 @@
 //   - start to pop-up mapped: from spawning `Huemark FILE` to the X server
 //     mapping its menu, against spawning the floor to its window mapped;
 //   - click to end for 1,000 files: from the click on "Hot" to the
-//     process's exit, against a click that ends the floor.
+//     process's exit, against a click that ends the floor; both include
+//     sending the click with xdotool, measured alone as BM_Click_Xdotool.
 // Run: bench_StartupBench [--benchmark_repetitions=N]. The same executable
 // run as `bench_StartupBench --floor-window` is the floor program.
 #include <benchmark/benchmark.h>
@@ -86,6 +87,22 @@ void reap(pid_t pid)
 	waitpid(pid, &status, 0);
 }
 
+// Waits for the child to end; kills it and answers false after 30 s, so a
+// lost click fails the benchmark instead of hanging it.
+bool reap_within(pid_t pid)
+{
+	Clock::time_point end = Clock::now() + std::chrono::seconds(30);
+	while (Clock::now() < end) {
+		int status;
+		if (waitpid(pid, &status, WNOHANG) == pid)
+			return true;
+		usleep(200);
+	}
+	kill(pid, SIGKILL);
+	reap(pid);
+	return false;
+}
+
 // Waits for the next top-level window to be mapped; false after 20 s.
 bool wait_for_map(Window* mapped)
 {
@@ -121,6 +138,10 @@ void xdotool(const std::string& args)
 	if (std::system(command.c_str()) != 0)
 		fprintf(stderr, "xdotool %s failed\n", args.c_str());
 }
+
+// A press and release without xdotool's built-in pause of `click`; what
+// it costs on its own is measured by BM_Click_Xdotool.
+const char* kClick = "mousedown 1 mouseup 1";
 
 bool window_box(Window window, int* x, int* y, int* width, int* height)
 {
@@ -223,6 +244,17 @@ void BM_StartToPopup_Huemark(benchmark::State& state)
 	}
 }
 
+// The cost of sending the click at all, part of both click timings below.
+void BM_Click_Xdotool(benchmark::State& state)
+{
+	xdotool("mousemove 20 20");
+	for (auto _ : state) {
+		Clock::time_point start = Clock::now();
+		xdotool(kClick);
+		state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+	}
+}
+
 void BM_ClickToEnd_Floor(benchmark::State& state)
 {
 	for (auto _ : state) {
@@ -233,10 +265,14 @@ void BM_ClickToEnd_Floor(benchmark::State& state)
 			state.SkipWithError("the floor window was not mapped");
 			break;
 		}
+		xdotool("mousemove 500 400");
 		usleep(100000);  // let it draw and settle, as a user would
 		Clock::time_point start = Clock::now();
-		xdotool("mousemove 500 400 click 1");
-		reap(pid);
+		xdotool(kClick);
+		if (!reap_within(pid)) {
+			state.SkipWithError("the floor did not end after the click");
+			break;
+		}
 		state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
 	}
 }
@@ -257,9 +293,16 @@ void BM_ClickToEnd_Huemark_1000Files(benchmark::State& state)
 			state.SkipWithError("the pop-up was not mapped or shows no \"Hot\"");
 			break;
 		}
+		// The pointer goes to the item first, as a user's would, and the
+		// timing starts with the click.
+		xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+		usleep(50000);
 		Clock::time_point start = Clock::now();
-		xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-		reap(pid);
+		xdotool(kClick);
+		if (!reap_within(pid)) {
+			state.SkipWithError("the program did not end after the click");
+			break;
+		}
 		state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
 		xdotool("mousemove 500 400");
 	}
@@ -268,6 +311,7 @@ void BM_ClickToEnd_Huemark_1000Files(benchmark::State& state)
 
 BENCHMARK(BM_StartToWindow_Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartToPopup_Huemark)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Click_Xdotool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ClickToEnd_Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ClickToEnd_Huemark_1000Files)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
