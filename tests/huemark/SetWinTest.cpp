@@ -12,9 +12,13 @@
 #include <Application.h>
 #include <CheckBox.h>
 #include <DisplayTesting.h>
+#include <FsInfo.h>
 #include <Message.h>
 #include <Path.h>
 #include <TextControl.h>
+#include <TypeConstants.h>
+#include <Volume.h>
+#include <VolumeRoster.h>
 
 #include "ColorBox.h"
 #include "LabelPalette.h"
@@ -307,6 +311,32 @@ TEST_F(SetWinTest, AboutOpensTheHomepageOnlyWhenAskedTo)
 		snooze(10000);
 	snooze(100000);
 	EXPECT_EQ(test::read_file(log), std::string(HUEMARK_MAKER_URL) + "\n");
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
+}
+
+// "Turn on label indexing…" creates the label index on the boot volume and
+// confirms; a second press finds it in place and confirms all the same.
+TEST_F(SetWinTest, IndexButtonCreatesTheLabelIndexOnTheBootVolume)
+{
+	BVolumeRoster roster;
+	BVolume boot;
+	ASSERT_EQ(roster.GetBootVolume(&boot), B_OK);
+	index_info info;
+	ASSERT_NE(fs_stat_index(boot.Device(), "META:label", &info), B_OK)
+		<< "the sandbox already has a label index";
+
+	setWin* window = new setWin();
+	window->Show();
+	ASSERT_NE(pt::find_window("Labels"), nullptr);
+	for (int press = 0; press < 2; press++) {
+		ASSERT_EQ(pt::click(Centre(BRect(5, 246, 190, 266))), B_OK);
+		ASSERT_NE(pt::find_window("Huemark"), nullptr) << "press " << press;
+		ASSERT_EQ(fs_stat_index(boot.Device(), "META:label", &info), B_OK);
+		EXPECT_EQ(info.type, (uint32)B_STRING_TYPE);
+		ASSERT_EQ(pt::press_key("Enter"), B_OK);
+		ASSERT_TRUE(pt::wait_window_closed("Huemark"));
+	}
 	ASSERT_TRUE(window->Lock());
 	window->Quit();
 }
