@@ -9,8 +9,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <Message.h>
 #include <Path.h>
+#include <TypeDatabase.h>
 
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -128,6 +131,29 @@ TEST_F(HuemarkStartupTest, NoFilesOpensSettingsWindowWhoseClosingEndsTheProgram)
 	const char* name = nullptr;
 	ASSERT_EQ(saved.FindString("label2", &name), B_OK);
 	EXPECT_STREQ(name, "Hot");
+
+	// The run registered the program from its compiled-in resources.
+	using platform::TypeDatabase;
+	const char* signature = "application/x-vnd.zendrik.huemark";
+	std::vector<uint8> value;
+	ASSERT_EQ(TypeDatabase::Read(signature, TypeDatabase::kAppFlags, &value), B_OK);
+	ASSERT_EQ(value.size(), sizeof(int32));
+	int32 flags;
+	memcpy(&flags, value.data(), sizeof(flags));
+	EXPECT_EQ(flags, 1) << "B_MULTIPLE_LAUNCH and nothing else";
+	ASSERT_EQ(TypeDatabase::Read(signature, TypeDatabase::kSupportedTypes, &value), B_OK);
+	EXPECT_EQ(std::string(value.begin(), value.end()).find("application/octet-stream"), 0u);
+	ASSERT_EQ(TypeDatabase::Read(signature, TypeDatabase::kLargeIcon, &value), B_OK);
+	ASSERT_EQ(value.size(), 1024u);
+	EXPECT_EQ(value[0], 255);            // transparent corner
+	EXPECT_EQ(value[7 * 32 + 10], 0);    // the tag's black outline
+	ASSERT_EQ(TypeDatabase::Read(signature, TypeDatabase::kMiniIcon, &value), B_OK);
+	EXPECT_EQ(value.size(), 256u);
+	for (bool large : {true, false}) {
+		std::string property = TypeDatabase::IconForTypeProperty("application/x-vnd.be-directory", large);
+		ASSERT_EQ(TypeDatabase::Read(signature, property.c_str(), &value), B_OK) << property;
+		EXPECT_EQ(value.size(), large ? 1024u : 256u);
+	}
 }
 
 TEST_F(HuemarkStartupTest, SettingsChosenOpensTheWindowInTheSameInstance)
