@@ -3,10 +3,13 @@
 // through and queries check each result at that path, so a move must carry
 // the entry along: the moved node's own entries, and for a directory every
 // entry below it. A file the move replaced leaves the indexes, since its
-// path now names the moved node.
+// path now names the moved node. A disk mounted elsewhere than before moves
+// all its entries at once (index_follow_mount).
 //
 // Threads: any thread; the per-database connections are guarded by one
 // mutex, held for the whole update.
+#include "IndexMoves.h"
+
 #include <IndexHooks.h>
 
 #include <cerrno>
@@ -113,6 +116,26 @@ status_t move_node(sqlite3* database, int64 node, int64 directory, const std::st
 	return code == SQLITE_DONE ? B_OK : status_from_sqlite(code);
 }
 
+// Whether `path` is `from` or lies below it.
+bool is_below(const std::string& path, const std::string& from)
+{
+	if (from == "/")
+		return !path.empty() && path[0] == '/';
+	return path.compare(0, from.size(), from) == 0
+		&& (path.size() == from.size() || path[from.size()] == '/');
+}
+
+// `path` (at or below `from`) as it reads once `from` is called `to`.
+std::string rebased(const std::string& path, const std::string& from, const std::string& to)
+{
+	std::string rest = path.substr(from == "/" ? 0 : from.size());
+	if (rest == "/")
+		rest.clear();
+	if (to == "/")
+		return rest.empty() ? "/" : rest;
+	return to + rest;
+}
+
 // Entries below a moved directory keep their directory inodes; only the
 // path prefix changes. Paths are bytes, not necessarily UTF-8, so the
 // prefix is cut here rather than with SQLite's character-counting substr.
@@ -121,11 +144,13 @@ status_t move_below(sqlite3* database, const std::string& from, const std::strin
 	// Under the binary collation, the paths below `from` sort between
 	// "from/" and "from0" ('0' follows '/').
 	Statement below(database,
-		"SELECT idx, node, dir_path FROM entries WHERE dir_path = ?1"
-		" OR (dir_path >= ?1 || '/' AND dir_path < ?1 || '0')");
+		from == "/" ? "SELECT idx, node, dir_path FROM entries"
+					: "SELECT idx, node, dir_path FROM entries WHERE dir_path = ?1"
+					  " OR (dir_path >= ?1 || '/' AND dir_path < ?1 || '0')");
 	if (!below.Ok())
 		return status_from_sqlite(below.Code());
-	bind_text(*below, 1, from);
+	if (from != "/")
+		bind_text(*below, 1, from);
 	struct Row {
 		int64 index;
 		int64 node;
@@ -137,11 +162,10 @@ status_t move_below(sqlite3* database, const std::string& from, const std::strin
 		const void* text = sqlite3_column_blob(*below, 2);
 		int size = sqlite3_column_bytes(*below, 2);
 		std::string path(static_cast<const char*>(text), static_cast<size_t>(size));
-		if (path.compare(0, from.size(), from) != 0
-			|| (path.size() > from.size() && path[from.size()] != '/'))
+		if (!is_below(path, from))
 			continue;
 		rows.push_back({sqlite3_column_int64(*below, 0), sqlite3_column_int64(*below, 1),
-			to + path.substr(from.size())});
+			rebased(path, from, to)});
 	}
 	if (code != SQLITE_DONE)
 		return status_from_sqlite(code);
@@ -180,6 +204,50 @@ sqlite3* connection_for(const std::string& database, status_t* status)
 	return handle;
 }
 
+// Runs `body` in one write transaction, waiting out other processes'
+// transactions as the rest of the index store does.
+template <typename Body>
+status_t write_transaction(sqlite3* database, Body body)
+{
+	bigtime_t deadline = system_time() + kWriteDeadline;
+	for (;;) {
+		int code = sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+		status_t status = status_from_sqlite(code);
+		if (status == B_OK) {
+			status = body();
+			if (status == B_OK) {
+				code = sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
+				status = status_from_sqlite(code);
+				if (status == B_OK)
+					return B_OK;
+			}
+			sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+		}
+		if (status != B_BUSY || system_time() >= deadline)
+			return status;
+		snooze(500);
+	}
+}
+
+// The mount point the entries' paths start with; `known` false when none
+// was recorded yet (or the table does not exist yet).
+status_t recorded_mount(sqlite3* database, std::string* path, bool* known)
+{
+	*known = false;
+	Statement select(database, "SELECT path FROM mount_point WHERE id = 1");
+	if (!select.Ok())
+		return B_OK;
+	int code = sqlite3_step(*select);
+	if (code == SQLITE_ROW) {
+		const void* bytes = sqlite3_column_blob(*select, 0);
+		int size = sqlite3_column_bytes(*select, 0);
+		path->assign(static_cast<const char*>(bytes), static_cast<size_t>(size));
+		*known = true;
+		return B_OK;
+	}
+	return code == SQLITE_DONE ? B_OK : status_from_sqlite(code);
+}
+
 }  // namespace
 
 status_t index_note_entry_moved(const char* from, const NodeLocation& where)
@@ -210,27 +278,57 @@ status_t index_note_entry_moved(const char* from, const NodeLocation& where)
 	if (database == nullptr)
 		return status;
 
-	bigtime_t deadline = system_time() + kWriteDeadline;
-	for (;;) {
-		int code = sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-		status = status_from_sqlite(code);
-		if (status == B_OK) {
-			status = move_node(database, static_cast<int64>(where.stat->st_ino),
-				static_cast<int64>(directory.st_ino), leaf_of(to), directoryPath);
-			if (status == B_OK && S_ISDIR(where.stat->st_mode))
-				status = move_below(database, from, to);
-			if (status == B_OK) {
-				code = sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
-				status = status_from_sqlite(code);
-				if (status == B_OK)
-					return B_OK;
-			}
-			sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
-		}
-		if (status != B_BUSY || system_time() >= deadline)
-			return status;
-		snooze(500);
-	}
+	return write_transaction(database, [&]() -> status_t {
+		status_t result = move_node(database, static_cast<int64>(where.stat->st_ino),
+			static_cast<int64>(directory.st_ino), leaf_of(to), directoryPath);
+		if (result == B_OK && S_ISDIR(where.stat->st_mode))
+			result = move_below(database, from, to);
+		return result;
+	});
+}
+
+status_t index_follow_mount(const VolumeIndexFiles& files)
+{
+	if (access(files.database.c_str(), F_OK) != 0)
+		return B_OK;
+	const std::string& current = files.mount.mountPoint;
+	Connections& shared = connections();
+	std::lock_guard<std::mutex> hold(shared.lock);
+	status_t status;
+	sqlite3* database = connection_for(files.database, &status);
+	if (database == nullptr)
+		return status;
+	std::string recorded;
+	bool known = false;
+	status = recorded_mount(database, &recorded, &known);
+	if (status == B_OK && known && recorded == current)
+		return B_OK;
+
+	return write_transaction(database, [&]() -> status_t {
+		status_t result = status_from_sqlite(sqlite3_exec(database,
+			"CREATE TABLE IF NOT EXISTS mount_point("
+			" id INTEGER PRIMARY KEY CHECK (id = 1), path BLOB NOT NULL)",
+			nullptr, nullptr, nullptr));
+		// Read again inside the transaction: another process may have
+		// followed the mount meanwhile.
+		if (result == B_OK)
+			result = recorded_mount(database, &recorded, &known);
+		if (result != B_OK || (known && recorded == current))
+			return result;
+		// Entries of a database that never recorded its mount point were
+		// written where the volume is now.
+		if (known)
+			result = move_below(database, recorded, current);
+		if (result != B_OK)
+			return result;
+		Statement record(database, "INSERT OR REPLACE INTO mount_point(id, path) VALUES(1, ?)");
+		if (!record.Ok())
+			return status_from_sqlite(record.Code());
+		sqlite3_bind_blob(*record, 1, current.data(), static_cast<int>(current.size()),
+			SQLITE_TRANSIENT);
+		int code = sqlite3_step(*record);
+		return code == SQLITE_DONE ? B_OK : status_from_sqlite(code);
+	});
 }
 
 }  // namespace platform

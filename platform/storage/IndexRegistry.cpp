@@ -2,6 +2,7 @@
 // hooks. A write to an attribute without an index costs one poll() that
 // tells whether the mount table or any catalog changed since the last write.
 #include "IndexRegistry.h"
+#include "IndexMoves.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -190,6 +191,10 @@ IndexRegistry::VolumeState* IndexRegistry::StateFor(int32 device)
 		state.files.database = fDirectory + "/db/" + state.files.key + ".sqlite";
 		state.files.notify = fDirectory + "/db/" + state.files.key + ".notify";
 		state.catalogPath = fDirectory + "/" + state.files.key + ".catalog";
+		// A disk mounted elsewhere than where its entries were written:
+		// carry the entries over before anyone reads or writes them. Best
+		// effort; a failure leaves entries that queries skip as missing.
+		index_follow_mount(state.files);
 	}
 	return &state;
 }
@@ -347,6 +352,8 @@ status_t IndexRegistry::CreateIndex(int32 device, const char* name, uint32 type,
 	status = state->store->Create(name, type, flags);
 	if (status != B_OK)
 		return status;
+	// Records where the volume is mounted while its entries are written.
+	index_follow_mount(state->files);
 	// The catalog follows the commit; a crash in between leaves an index
 	// that writes skip until the next create or remove on the volume
 	// rewrites the catalog.

@@ -1,0 +1,152 @@
+// Which index belongs to which file system: a disk volume finds its index
+// again after being unmounted and mounted elsewhere, and two disks never
+// share one. Uses ext4 images on loop devices (root).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <EntryRef.h>
+#include <Errors.h>
+#include <FsInfo.h>
+#include <Node.h>
+#include <Query.h>
+#include <TypeConstants.h>
+#include <Volume.h>
+
+#include "../../../platform/storage/IndexRegistry.h"
+#include "../../../platform/storage/MountTable.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+bool run(const std::string& command)
+{
+	int status = system(command.c_str());
+	return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// An ext4 image that can be mounted, unmounted and mounted again.
+class Ext4Image {
+public:
+	explicit Ext4Image(const std::string& directory) : fDir(directory)
+	{
+		fImage = fDir + "/disk.img";
+		fMade = run("truncate -s 8M " + fImage + " && mkfs.ext4 -q -F " + fImage
+			+ " >/dev/null 2>&1");
+	}
+	~Ext4Image() { Unmount(); }
+	Ext4Image(const Ext4Image&) = delete;
+	Ext4Image& operator=(const Ext4Image&) = delete;
+
+	bool made() const { return fMade; }
+	bool Mount(const std::string& leaf)
+	{
+		Unmount();
+		fPoint = fDir + "/" + leaf;
+		mkdir(fPoint.c_str(), 0755);
+		fMounted = run("mount -o loop " + fImage + " " + fPoint + " 2>/dev/null");
+		return fMounted;
+	}
+	void Unmount()
+	{
+		if (fMounted)
+			umount2(fPoint.c_str(), 0);
+		fMounted = false;
+	}
+	const std::string& point() const { return fPoint; }
+	int32 Device() const
+	{
+		struct stat root;
+		return stat(fPoint.c_str(), &root) == 0 ? device_id_from_linux(root.st_dev) : -1;
+	}
+
+private:
+	std::string fDir;
+	std::string fImage;
+	std::string fPoint;
+	bool fMade = false;
+	bool fMounted = false;
+};
+
+std::string key_of(int32 device)
+{
+	platform::MountEntry mount;
+	if (platform::MountTable::FindVolume(device, &mount) != B_OK)
+		return "";
+	std::string key;
+	if (platform::IndexRegistry::KeyFor(mount, &key) != B_OK)
+		return "";
+	return key;
+}
+
+int count_labelled(int32 device, status_t* status)
+{
+	BVolume volume(device);
+	BQuery query;
+	query.SetVolume(&volume);
+	query.SetPredicate("'META:label'='*'");
+	*status = query.Fetch();
+	int count = 0;
+	entry_ref ref;
+	while (*status == B_OK && query.GetNextRef(&ref) == B_OK)
+		count++;
+	return count;
+}
+
+#define REQUIRE_LOOP_MOUNTS(image) \
+	if (!test::running_as_root()) \
+		GTEST_SKIP() << "loop-mounting an ext4 image needs root"; \
+	if (!(image).made() || !(image).Mount("first")) \
+		GTEST_SKIP() << "mkfs.ext4 or loop devices unavailable"
+
+TEST(IndexRegistryTest, DiskVolumeFindsItsIndexAfterMountingElsewhere)
+{
+	test::TempDir dir;
+	Ext4Image image(dir.path());
+	REQUIRE_LOOP_MOUNTS(image);
+	int32 device = image.Device();
+	std::string key = key_of(device);
+	ASSERT_FALSE(key.empty());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	std::string file = image.point() + "/labelled";
+	close(open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+	{
+		BNode node(file.c_str());
+		ASSERT_EQ(node.WriteAttr("META:label", B_STRING_TYPE, 0, "red", 4), 4);
+	}
+
+	image.Unmount();
+	ASSERT_TRUE(image.Mount("second"));
+	int32 again = image.Device();
+	EXPECT_EQ(key_of(again), key) << "the key follows the file system, not its mount";
+	index_info info;
+	EXPECT_EQ(fs_stat_index(again, "META:label", &info), B_OK);
+	EXPECT_EQ(fs_create_index(again, "META:label", B_STRING_TYPE, 0), B_FILE_EXISTS);
+	status_t status;
+	EXPECT_EQ(count_labelled(again, &status), 1);
+	EXPECT_EQ(status, B_OK);
+}
+
+TEST(IndexRegistryTest, TwoDisksNeverShareAnIndex)
+{
+	test::TempDir first;
+	test::TempDir second;
+	Ext4Image one(first.path());
+	Ext4Image two(second.path());
+	REQUIRE_LOOP_MOUNTS(one);
+	ASSERT_TRUE(two.Mount("first"));
+	EXPECT_NE(key_of(one.Device()), key_of(two.Device()));
+	ASSERT_EQ(fs_create_index(one.Device(), "META:label", B_STRING_TYPE, 0), B_OK);
+	index_info info;
+	EXPECT_EQ(fs_stat_index(two.Device(), "META:label", &info), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(fs_create_index(two.Device(), "META:label", B_STRING_TYPE, 0), B_OK);
+}
+
+}  // namespace
