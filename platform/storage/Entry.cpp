@@ -73,13 +73,13 @@ status_t BEntry::SetTo(const char* path, bool traverse)
 
 status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 {
+	Unset();
 	std::string path;
-	status_t status = platform::ref_path(ref, &path);
-	if (status != B_OK) {
-		Unset();
+	status_t status = platform::ref_entry_path(ref, traverse, &path, nullptr);
+	if (status != B_OK)
 		return fStatus = status;
-	}
-	return SetToAbsolute(path, traverse);
+	fPath = std::move(path);
+	return fStatus = B_OK;
 }
 
 status_t BEntry::SetTo(const BDirectory* dir, const char* path, bool traverse)

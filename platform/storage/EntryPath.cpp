@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include <sys/stat.h>
@@ -29,6 +30,117 @@ status_t canonical(const std::string& path, std::string* result)
 		return status_from_errno(errno);
 	*result = resolved;
 	free(resolved);
+	return B_OK;
+}
+
+// Directories realpath() found canonical, with the device and inode they had
+// then. Resolving a path by realpath() costs one readlink per component on
+// every call; a path whose parent is known canonical and still leads to the
+// same directory needs only a stat of the parent and an lstat of the leaf.
+// The one case the check can't see is a directory moved and a link put in
+// its old place pointing to it: the old path then still leads to the same
+// directory and is kept, which names the same files. Per thread, so no lock.
+class CanonicalDirectories {
+public:
+	bool Contains(const std::string& path, const struct stat& st) const
+	{
+		auto found = fKnown.find(path);
+		return found != fKnown.end() && found->second.device == st.st_dev
+			&& found->second.inode == st.st_ino;
+	}
+	void Add(const std::string& path, const struct stat& st)
+	{
+		// A bounded table: a walk over many folders only starts it afresh.
+		if (fKnown.size() >= kMaxEntries)
+			fKnown.clear();
+		fKnown[path] = Identity{st.st_dev, st.st_ino};
+	}
+
+private:
+	struct Identity {
+		dev_t device;
+		ino_t inode;
+	};
+	static constexpr size_t kMaxEntries = 512;
+	std::unordered_map<std::string, Identity> fKnown;
+};
+
+CanonicalDirectories& known_directories()
+{
+	thread_local CanonicalDirectories directories;
+	return directories;
+}
+
+// Whether `path` is absolute and free of empty, "." and ".." components and
+// of a trailing slash, so that its parent can be split off as text.
+bool lexically_clean(const std::string& path)
+{
+	if (path.size() < 2 || path[0] != '/' || path.back() == '/')
+		return false;
+	size_t start = 1;
+	while (start <= path.size()) {
+		size_t slash = path.find('/', start);
+		if (slash == std::string::npos)
+			slash = path.size();
+		size_t length = slash - start;
+		if (length == 0 || (length == 1 && path[start] == '.')
+			|| (length == 2 && path[start] == '.' && path[start + 1] == '.'))
+			return false;
+		start = slash + 1;
+	}
+	return true;
+}
+
+// The canonical form of the directory `path`, which stat() gave as
+// `st` (links followed).
+status_t canonical_directory(const std::string& path, const struct stat& st,
+	std::string* result)
+{
+	if (!S_ISDIR(st.st_mode))
+		return B_NOT_A_DIRECTORY;
+	CanonicalDirectories& known = known_directories();
+	if (known.Contains(path, st)) {
+		*result = path;
+		return B_OK;
+	}
+	status_t status = canonical(path, result);
+	if (status != B_OK)
+		return status;
+	known.Add(*result, st);
+	return B_OK;
+}
+
+// The entry `leaf` of the directory `parent` (stat()ed as `parentStat`),
+// as entry_path() describes it. `leafStat`, when given, receives the
+// result's lstat().
+status_t entry_in_directory(const std::string& parent, const struct stat& parentStat,
+	const char* leaf, bool traverse, std::string* result, struct stat* leafStat)
+{
+	std::string directory;
+	status_t status = canonical_directory(parent, parentStat, &directory);
+	if (status != B_OK)
+		return status;
+	std::string path = directory == "/" ? "/" + std::string(leaf) : directory + "/" + leaf;
+	struct stat st;
+	if (traverse || leafStat != nullptr) {
+		if (lstat(path.c_str(), &st) != 0) {
+			status = status_from_errno(errno);
+			// Without traversal the entry need not exist.
+			if (traverse)
+				return status;
+			*result = std::move(path);
+			return status;
+		}
+		if (traverse && S_ISLNK(st.st_mode)) {
+			status = canonical(path, result);
+			if (status == B_OK && leafStat != nullptr && lstat(result->c_str(), leafStat) != 0)
+				return status_from_errno(errno);
+			return status;
+		}
+		if (leafStat != nullptr)
+			*leafStat = st;
+	}
+	*result = std::move(path);
 	return B_OK;
 }
 
@@ -68,6 +180,12 @@ std::string clean_path(const std::string& path)
 
 status_t entry_path(const char* path, bool traverse, std::string* result)
 {
+	return entry_path(path, traverse, result, nullptr);
+}
+
+status_t entry_path(const char* path, bool traverse, std::string* result,
+	struct stat* leafStat)
+{
 	if (path == nullptr || path[0] == '\0')
 		return B_BAD_VALUE;
 	if (strlen(path) >= PATH_MAX)
@@ -80,32 +198,45 @@ status_t entry_path(const char* path, bool traverse, std::string* result)
 			return status;
 		absolute = cwd + "/" + absolute;
 	}
-	if (traverse)
-		return canonical(absolute, result);
-
-	// ".." must be taken after the links before it are resolved, as the
-	// kernel would, so only the leaf is split off as text.
-	while (absolute.size() > 1 && absolute.back() == '/')
-		absolute.pop_back();
-	size_t slash = absolute.rfind('/');
-	std::string parent = slash == 0 ? "/" : absolute.substr(0, slash);
-	std::string leaf = absolute.substr(slash + 1);
-	if (leaf.empty() || leaf == "." || leaf == "..")
-		return canonical(absolute, result);
-	std::string canonicalParent;
-	status_t status = canonical(parent, &canonicalParent);
-	if (status != B_OK)
-		return status;
-	struct stat st;
-	if (stat(canonicalParent.c_str(), &st) != 0)
+	status_t status;
+	if (lexically_clean(absolute)) {
+		size_t slash = absolute.rfind('/');
+		std::string parent = slash == 0 ? "/" : absolute.substr(0, slash);
+		struct stat parentStat;
+		if (stat(parent.c_str(), &parentStat) != 0)
+			return status_from_errno(errno);
+		return entry_in_directory(parent, parentStat, absolute.c_str() + slash + 1, traverse,
+			result, leafStat);
+	}
+	if (traverse) {
+		status = canonical(absolute, result);
+	} else {
+		// ".." must be taken after the links before it are resolved, as the
+		// kernel would, so only the leaf is split off as text.
+		while (absolute.size() > 1 && absolute.back() == '/')
+			absolute.pop_back();
+		size_t slash = absolute.rfind('/');
+		std::string parent = slash == 0 ? "/" : absolute.substr(0, slash);
+		std::string leaf = absolute.substr(slash + 1);
+		if (leaf.empty() || leaf == "." || leaf == "..") {
+			status = canonical(absolute, result);
+		} else {
+			struct stat parentStat;
+			if (stat(parent.c_str(), &parentStat) != 0)
+				return status_from_errno(errno);
+			return entry_in_directory(parent, parentStat, leaf.c_str(), false, result,
+				leafStat);
+		}
+	}
+	if (status == B_OK && leafStat != nullptr && lstat(result->c_str(), leafStat) != 0)
 		return status_from_errno(errno);
-	if (!S_ISDIR(st.st_mode))
-		return B_NOT_A_DIRECTORY;
-	*result = canonicalParent == "/" ? "/" + leaf : canonicalParent + "/" + leaf;
-	return B_OK;
+	return status;
 }
 
-status_t ref_path(const entry_ref* ref, std::string* result)
+namespace {
+
+// The checks of ref_path(); `directoryStat` receives the directory's stat.
+status_t check_ref(const entry_ref* ref, struct stat* directoryStat)
 {
 	if (ref == nullptr || ref->name == nullptr || ref->name[0] == '\0')
 		return B_BAD_VALUE;
@@ -116,19 +247,47 @@ status_t ref_path(const entry_ref* ref, std::string* result)
 	const char* directory = ref->directory_path();
 	if (directory == nullptr || directory[0] != '/')
 		return B_ENTRY_NOT_FOUND;
+	if (stat(directory, directoryStat) != 0)
+		return B_ENTRY_NOT_FOUND;
+	if (!S_ISDIR(directoryStat->st_mode)
+		|| device_id_from_linux(directoryStat->st_dev) != ref->device
+		|| static_cast<int64>(directoryStat->st_ino) != ref->directory)
+		return B_ENTRY_NOT_FOUND;
+	return B_OK;
+}
+
+}  // namespace
+
+status_t ref_path(const entry_ref* ref, std::string* result)
+{
 	struct stat st;
-	if (stat(directory, &st) != 0)
-		return B_ENTRY_NOT_FOUND;
-	if (!S_ISDIR(st.st_mode) || device_id_from_linux(st.st_dev) != ref->device
-		|| static_cast<int64>(st.st_ino) != ref->directory)
-		return B_ENTRY_NOT_FOUND;
-	std::string dir = directory;
+	status_t status = check_ref(ref, &st);
+	if (status != B_OK)
+		return status;
+	std::string dir = ref->directory_path();
 	if (strcmp(ref->name, ".") == 0) {
 		*result = dir;
 		return B_OK;
 	}
 	*result = dir == "/" ? "/" + std::string(ref->name) : dir + "/" + ref->name;
 	return B_OK;
+}
+
+status_t ref_entry_path(const entry_ref* ref, bool traverse, std::string* result,
+	struct stat* leafStat)
+{
+	struct stat directoryStat;
+	status_t status = check_ref(ref, &directoryStat);
+	if (status != B_OK)
+		return status;
+	if (strcmp(ref->name, ".") != 0) {
+		return entry_in_directory(ref->directory_path(), directoryStat, ref->name, traverse,
+			result, leafStat);
+	}
+	status = canonical_directory(ref->directory_path(), directoryStat, result);
+	if (status == B_OK && leafStat != nullptr && lstat(result->c_str(), leafStat) != 0)
+		return status_from_errno(errno);
+	return status;
 }
 
 status_t ref_for_entry_path(const std::string& path, entry_ref* ref)

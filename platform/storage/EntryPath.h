@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 #include <EntryRef.h>
 
 namespace platform {
@@ -17,11 +19,20 @@ std::string clean_path(const std::string& path);
 // the whole path is resolved and must exist. A missing parent gives
 // B_ENTRY_NOT_FOUND (or what the failing lookup maps to).
 status_t entry_path(const char* path, bool traverse, std::string* result);
+// The same, giving also the result's lstat() in `leafStat`; then the entry
+// must exist, with or without traversal.
+status_t entry_path(const char* path, bool traverse, std::string* result,
+	struct stat* leafStat);
 
 // The path a ref names, after checking that its directory path still leads
 // to a directory with the ref's device and inode and that its name is one
 // leaf. A stale or malformed ref gives B_ENTRY_NOT_FOUND / B_BAD_VALUE.
 status_t ref_path(const entry_ref* ref, std::string* result);
+
+// What entry_path(ref_path(ref), traverse, ...) gives, without walking the
+// ref's directory twice. `leafStat` may be NULL.
+status_t ref_entry_path(const entry_ref* ref, bool traverse, std::string* result,
+	struct stat* leafStat);
 
 // The ref of the entry at an absolute path as entry_path() gives it.
 status_t ref_for_entry_path(const std::string& path, entry_ref* ref);

@@ -92,24 +92,26 @@ status_t BNode::SetToPath(const std::string& absolutePath, bool traverse)
 {
 	Unset();
 	std::string path;
-	status_t status = platform::entry_path(absolutePath.c_str(), traverse, &path);
+	struct stat st;
+	status_t status = platform::entry_path(absolutePath.c_str(), traverse, &path, &st);
 	if (status != B_OK)
 		return fStatus = status;
-	if (lstat(path.c_str(), &fStat) != 0)
-		return fStatus = status_from_errno(errno);
 	fPath = std::move(path);
+	fStat = st;
 	return fStatus = B_OK;
 }
 
 status_t BNode::SetTo(const entry_ref* ref)
 {
+	Unset();
 	std::string path;
-	status_t status = platform::ref_path(ref, &path);
-	if (status != B_OK) {
-		Unset();
+	struct stat st;
+	status_t status = platform::ref_entry_path(ref, true, &path, &st);
+	if (status != B_OK)
 		return fStatus = status;
-	}
-	return SetToPath(path, true);
+	fPath = std::move(path);
+	fStat = st;
+	return fStatus = B_OK;
 }
 
 status_t BNode::SetTo(const BEntry* entry)
@@ -118,7 +120,17 @@ status_t BNode::SetTo(const BEntry* entry)
 		Unset();
 		return fStatus = entry == nullptr ? B_BAD_VALUE : entry->InitCheck();
 	}
-	return SetToPath(entry->Path(), false);
+	// The entry's path is resolved already (its parent canonical, its leaf
+	// followed or not as the entry was made), so only the node's own stat
+	// is taken, fresh, for the file that is there now.
+	Unset();
+	if (lstat(entry->Path(), &fStat) != 0) {
+		status_t status = status_from_errno(errno);
+		fStat = {};
+		return fStatus = status;
+	}
+	fPath = entry->Path();
+	return fStatus = B_OK;
 }
 
 status_t BNode::SetTo(const char* path)

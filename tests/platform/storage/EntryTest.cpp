@@ -12,6 +12,7 @@
 
 #include <Directory.h>
 #include <Entry.h>
+#include <Node.h>
 #include <Path.h>
 
 #include "TestEnvironment.h"
@@ -123,6 +124,39 @@ TEST(Entry, LinksWithAndWithoutTraversal)
 	EXPECT_EQ(dangling.InitCheck(), B_OK);
 	EXPECT_TRUE(dangling.Exists());
 	EXPECT_EQ(BEntry(dir.file("dangling").c_str(), true).InitCheck(), B_ENTRY_NOT_FOUND);
+}
+
+// Folders found canonical once are remembered; a folder replaced by a link
+// afterwards must be resolved again, never answered from the earlier lookup.
+TEST(Entry, FolderReplacedByALinkAfterAnEarlierLookup)
+{
+	test::TempDir dir;
+	ASSERT_EQ(mkdir(dir.file("a").c_str(), 0755), 0);
+	ASSERT_EQ(mkdir(dir.file("c").c_str(), 0755), 0);
+	ASSERT_TRUE(test::write_file(dir.file("a/f"), "old"));
+	ASSERT_TRUE(test::write_file(dir.file("c/f"), "new"));
+	std::string through = dir.file("a/f");
+	ASSERT_STREQ(BEntry(through.c_str(), true).Path(), through.c_str());
+	ASSERT_STREQ(BEntry(through.c_str(), false).Path(), through.c_str());
+	entry_ref before;
+	ASSERT_EQ(get_ref_for_path(through.c_str(), &before), B_OK);
+
+	ASSERT_EQ(rename(dir.file("a").c_str(), dir.file("moved").c_str()), 0);
+	ASSERT_EQ(symlink("c", dir.file("a").c_str()), 0);
+
+	EXPECT_STREQ(BEntry(through.c_str(), true).Path(), dir.file("c/f").c_str());
+	EXPECT_STREQ(BEntry(through.c_str(), false).Path(), dir.file("c/f").c_str());
+	BNode node(through.c_str());
+	ASSERT_EQ(node.InitCheck(), B_OK);
+	EXPECT_STREQ(node.Path(), dir.file("c/f").c_str());
+	struct stat st;
+	ASSERT_EQ(stat(dir.file("c/f").c_str(), &st), 0);
+	struct stat got;
+	ASSERT_EQ(node.GetStat(&got), B_OK);
+	EXPECT_EQ(got.st_ino, st.st_ino);
+	// The old ref's folder is now another one: stale, for entries and nodes.
+	EXPECT_EQ(BEntry(&before, true).InitCheck(), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(BNode(&before).InitCheck(), B_ENTRY_NOT_FOUND);
 }
 
 TEST(Entry, ModificationTimeOfTheEntryItself)
