@@ -5,11 +5,15 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
+
+#include <dirent.h>
 
 #include <sys/stat.h>
 
 #include <Entry.h>
 #include <Errors.h>
+#include <IndexHooks.h>
 #include <TypeConstants.h>
 #include <Volume.h>
 
@@ -70,14 +74,17 @@ public:
 	status_t Next(entry_ref* ref) override
 	{
 		while (fNext < fEntries.size()) {
-			const IndexEntry& entry = fEntries[fNext++];
+			IndexEntry& entry = fEntries[fNext++];
 			std::string path = join(entry.directoryPath, entry.name);
 			// When the path names another node now, this entry is what is
-			// left of a file deleted or replaced there; the node at the path
-			// answers through its own entry, or the path would come twice.
+			// left of a file deleted, replaced or renamed there; the node at
+			// the path answers through its own entry, or the path would come
+			// twice.
 			struct stat node;
-			if (lstat(path.c_str(), &node) != 0 || static_cast<int64>(node.st_ino) != entry.node)
-				continue;
+			if (lstat(path.c_str(), &node) != 0 || static_cast<int64>(node.st_ino) != entry.node) {
+				if (!Relocate(&entry, &path))
+					continue;
+			}
 			// The index may be behind programs that bypass the platform: the
 			// value on the file decides.
 			auto source = [&](const std::string& attribute, uint32* type, std::string* bytes) {
@@ -97,6 +104,41 @@ public:
 	}
 
 private:
+	// Programs outside the platform rename files without telling the index;
+	// most renames stay in the directory, where the node is found again by
+	// its inode. The index then learns the new name, so the next query
+	// finds it directly. Each directory is listed at most once per query.
+	bool Relocate(IndexEntry* entry, std::string* path)
+	{
+		auto listed = fListings.find(entry->directoryPath);
+		if (listed == fListings.end()) {
+			std::map<int64, std::string> names;
+			struct stat directory;
+			DIR* listing = opendir(entry->directoryPath.c_str());
+			if (listing != nullptr && fstat(dirfd(listing), &directory) == 0
+				&& static_cast<int64>(directory.st_ino) == entry->directory) {
+				while (struct dirent* item = readdir(listing))
+					names[static_cast<int64>(item->d_ino)] = item->d_name;
+			}
+			if (listing != nullptr)
+				closedir(listing);
+			listed = fListings.emplace(entry->directoryPath, std::move(names)).first;
+		}
+		auto found = listed->second.find(entry->node);
+		if (found == listed->second.end())
+			return false;
+		std::string moved = join(entry->directoryPath, found->second);
+		struct stat node;
+		if (lstat(moved.c_str(), &node) != 0 || static_cast<int64>(node.st_ino) != entry->node
+			|| device_id_from_linux(node.st_dev) != fDevice)
+			return false;
+		// Best effort: a failure only means the next query looks again.
+		index_note_entry_moved(path->c_str(), NodeLocation{moved.c_str(), &node});
+		entry->name = found->second;
+		*path = moved;
+		return true;
+	}
+
 	int32 fDevice;
 	std::shared_ptr<const QueryNode> fTree;
 	std::string fAttribute;
@@ -104,6 +146,7 @@ private:
 	std::vector<IndexEntry> fEntries;
 	size_t fNext;
 	int64 fLiveId;
+	std::map<std::string, std::map<int64, std::string>> fListings;
 };
 
 class WalkRun : public QueryRun {

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -16,6 +17,8 @@
 #include <TypeConstants.h>
 #include <Volume.h>
 
+#include "../../../platform/storage/IndexRegistry.h"
+#include "../../../platform/storage/IndexStore.h"
 #include "NodeTestSupport.h"
 
 namespace {
@@ -175,4 +178,36 @@ TEST(QueryTest, FileDeletedAndMadeAgainIsReportedOnce)
 		count++;
 	}
 	EXPECT_EQ(count, 1) << "the deleted file's entry must not answer for the new one";
+}
+
+TEST(QueryTest, FileRenamedByAnotherProgramIsFoundUnderItsNewName)
+{
+	REQUIRE_ROOT();
+	nodetest::ScopedMount mount("tmpfs", "size=4m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	label(mount.file("before"), "Hot");
+	label(mount.file("other"), "Hot");
+	// Renamed without the platform, as a file manager would.
+	ASSERT_EQ(rename(mount.file("before").c_str(), mount.file("after").c_str()), 0);
+	std::set<std::string> expected = {mount.file("after"), mount.file("other")};
+	EXPECT_EQ(fetch(device, "META:label=Hot"), expected);
+	EXPECT_EQ(fetch(device, "META:label=Hot && name=after"),
+		std::set<std::string>{mount.file("after")});
+
+	// The index learned the new name.
+	platform::VolumeIndexFiles files;
+	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &files), B_OK);
+	platform::IndexStore store;
+	ASSERT_EQ(store.Open(files.database, false), B_OK);
+	platform::IndexDefinition index;
+	ASSERT_EQ(store.Find("META:label", &index), B_OK);
+	std::vector<platform::IndexEntry> entries;
+	int64 sequence;
+	ASSERT_EQ(store.Scan(index.id, &entries, &sequence), B_OK);
+	std::set<std::string> names;
+	for (const platform::IndexEntry& entry : entries)
+		names.insert(entry.name);
+	EXPECT_EQ(names, (std::set<std::string>{"after", "other"}));
 }
