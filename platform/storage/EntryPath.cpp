@@ -124,12 +124,8 @@ status_t entry_in_directory(const std::string& parent, const struct stat& parent
 	struct stat st;
 	if (traverse || leafStat != nullptr) {
 		if (lstat(path.c_str(), &st) != 0) {
-			status = status_from_errno(errno);
-			// Without traversal the entry need not exist.
-			if (traverse)
-				return status;
-			*result = std::move(path);
-			return status;
+			// Followed, or asked for with its stat, the entry must exist.
+			return status_from_errno(errno);
 		}
 		if (traverse && S_ISLNK(st.st_mode)) {
 			status = canonical(path, result);
