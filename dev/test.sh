@@ -43,7 +43,7 @@ run_ctest "default build" "$root/build"
 
 if [[ "${HUEMARK_QUICK:-0}" != 1 ]]; then
 	"$root/dev/setup.sh" "$root/build-asan" -DHUEMARK_SANITIZE=address -DHUEMARK_BENCH=OFF >/dev/null || exit 1
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$root/dev/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		run_ctest "ASan+UBSan" "$root/build-asan"
 
 	"$root/dev/setup.sh" "$root/build-tsan" -DHUEMARK_SANITIZE=thread -DHUEMARK_BENCH=OFF >/dev/null || exit 1

@@ -10,7 +10,8 @@
 namespace {
 
 std::mutex gTokenLock;
-std::unordered_map<int32, BHandler*> gHandlers;
+// Never destroyed: threads still running while the process exits use it.
+std::unordered_map<int32, BHandler*>& gHandlers = *new std::unordered_map<int32, BHandler*>;
 int32 gNextToken = 1;
 
 }  // namespace

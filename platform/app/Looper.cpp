@@ -18,7 +18,8 @@ namespace {
 
 // Which looper runs on which thread, for LooperForThread.
 std::mutex gThreadsLock;
-std::unordered_map<thread_id, BLooper*> gLooperThreads;
+// Never destroyed: looper threads still ending while the process exits use it.
+std::unordered_map<thread_id, BLooper*>& gLooperThreads = *new std::unordered_map<thread_id, BLooper*>;
 
 }  // namespace
 

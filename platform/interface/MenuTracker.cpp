@@ -7,6 +7,7 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <Message.h>
+#include <OS.h>
 #include <MenuItem.h>
 #include <PopUpMenu.h>
 #include <Screen.h>
@@ -74,6 +75,7 @@ MenuTracker::MenuTracker(BPopUpMenu* menu, bool deliversMessage, bool asynchrono
 	:
 	fMenu(menu),
 	fWindow(NULL),
+	fWindowThread(-1),
 	fDeliversMessage(deliversMessage),
 	fAsynchronous(asynchronous),
 	fFinishing(false),
@@ -122,14 +124,26 @@ status_t MenuTracker::Open(BPoint where)
 	// Keys go to the focus view; the menu takes them all while open.
 	fMenu->MakeFocus(true);
 	window->Show();
+	fWindowThread = window->Thread();
 	return B_OK;
 }
 
 BMenuItem* MenuTracker::Wait()
 {
-	std::unique_lock<std::mutex> lock(fLock);
-	fCondition.wait(lock, [this] { return fDone; });
-	return fChosen;
+	BMenuItem* chosen;
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		fCondition.wait(lock, [this] { return fDone; });
+		chosen = fChosen;
+	}
+	// The window thread still tears the window down after waking us; the
+	// caller deletes the menu (and may end the process) as soon as Go
+	// returns, so wait until that thread has let go of everything.
+	if (fWindowThread >= 0 && fWindowThread != find_thread(NULL)) {
+		status_t ignored;
+		wait_for_thread(fWindowThread, &ignored);
+	}
+	return chosen;
 }
 
 bool MenuTracker::IsOpen() const

@@ -35,7 +35,8 @@ public:
 	// Lays the menu out, places it and shows its window. B_OK, or an error
 	// when no window could be made (the menu is then left as it was).
 	status_t Open(BPoint where);
-	// Blocks until the menu has closed; the chosen item or NULL.
+	// Blocks until the menu has closed and its window's thread has ended,
+	// so the caller may delete the menu at once; the chosen item or NULL.
 	BMenuItem* Wait();
 
 	// Menu window thread: ends tracking with `item` (NULL: dismissed).
@@ -50,6 +51,7 @@ public:
 private:
 	BPopUpMenu* fMenu;
 	BWindow* fWindow;
+	thread_id fWindowThread;	// set by Open; Wait joins it
 	bool fDeliversMessage;
 	bool fAsynchronous;
 

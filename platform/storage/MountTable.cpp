@@ -127,8 +127,9 @@ struct MountCache {
 
 MountCache& cache()
 {
-	static MountCache instance;
-	return instance;
+	// Never destroyed: other threads may still ask while the process exits.
+	static MountCache* instance = new MountCache;
+	return *instance;
 }
 
 const char* const kPseudoFileSystems[] = {

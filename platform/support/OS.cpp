@@ -36,10 +36,12 @@ struct ThreadEntry {
 };
 
 std::mutex gRegistryLock;
-std::map<thread_id, std::shared_ptr<ThreadEntry>> gThreads;
+// The registry is never destroyed: threads still running while the process
+// exits (after main returned) record their end in it.
+std::map<thread_id, std::shared_ptr<ThreadEntry>>& gThreads = *new std::map<thread_id, std::shared_ptr<ThreadEntry>>;
 // Finished threads nobody has waited for yet, oldest first; bounded so that
 // fire-and-forget threads do not grow the registry without end.
-std::deque<thread_id> gFinishedUnwaited;
+std::deque<thread_id>& gFinishedUnwaited = *new std::deque<thread_id>;
 constexpr size_t kMaxFinishedUnwaited = 4096;
 
 // The calling thread's id, cached: locks ask for it on every call. A forked
