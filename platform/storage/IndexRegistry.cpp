@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ namespace platform {
 namespace {
 
 constexpr const char* kCatalogMagic = "huemark-index-catalog 1";
+constexpr bigtime_t kMountPollInterval = 2000;
 
 status_t make_directories(const std::string& path)
 {
@@ -75,7 +77,8 @@ IndexRegistry& IndexRegistry::Shared()
 }
 
 IndexRegistry::IndexRegistry()
-	: fStatus(B_NO_INIT), fMountFd(-1), fInotifyFd(-1)
+	: fStatus(B_NO_INIT), fMountFd(-1), fInotifyFd(-1), fGeneration(nullptr),
+	  fSeenGeneration(0), fLastPoll(0)
 {
 }
 
@@ -86,6 +89,8 @@ IndexRegistry::~IndexRegistry()
 		close(fMountFd);
 	if (fInotifyFd >= 0)
 		close(fInotifyFd);
+	if (fGeneration != nullptr)
+		munmap(fGeneration, sizeof(uint64));
 }
 
 status_t IndexRegistry::IndexDirectory(std::string* path)
@@ -146,8 +151,39 @@ status_t IndexRegistry::Start()
 		&& inotify_add_watch(fInotifyFd, fDirectory.c_str(),
 			   IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE) < 0)
 		status = status_from_errno(errno);
+	if (status == B_OK)
+		MapGeneration();
 	fStatus = status;
 	return status;
+}
+
+void IndexRegistry::MapGeneration()
+{
+	std::string path = fDirectory + "/generation";
+	int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+	if (fd < 0)
+		return;
+	struct stat file;
+	// Never shrunk, so growing it from several processes at once is safe.
+	if (fstat(fd, &file) == 0 && file.st_size < static_cast<off_t>(sizeof(uint64))
+		&& ftruncate(fd, sizeof(uint64)) != 0) {
+		close(fd);
+		return;
+	}
+	void* mapped = mmap(nullptr, sizeof(uint64), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+	close(fd);
+	if (mapped == MAP_FAILED)
+		return;
+	fGeneration = static_cast<uint64*>(mapped);
+	fSeenGeneration = __atomic_load_n(fGeneration, __ATOMIC_ACQUIRE);
+}
+
+void IndexRegistry::RaiseGeneration()
+{
+	// After the catalog's rename: whoever sees the new number reads the
+	// new catalog.
+	if (fGeneration != nullptr)
+		__atomic_fetch_add(fGeneration, 1, __ATOMIC_RELEASE);
 }
 
 void IndexRegistry::DropStates()
@@ -159,8 +195,23 @@ void IndexRegistry::DropStates()
 	fStates.clear();
 }
 
-void IndexRegistry::Revalidate()
+void IndexRegistry::Revalidate(bool throttled)
 {
+	if (fGeneration != nullptr) {
+		uint64 generation = __atomic_load_n(fGeneration, __ATOMIC_ACQUIRE);
+		bigtime_t now = system_time();
+		if (generation != fSeenGeneration) {
+			fSeenGeneration = generation;
+			for (auto& item : fStates)
+				item.second.catalogLoaded = false;
+		} else if (throttled && now - fLastPoll < kMountPollInterval) {
+			// Mounts change at the pace of people plugging disks; asking
+			// the kernel on every attribute write would cost a quarter of
+			// the write itself.
+			return;
+		}
+		fLastPoll = now;
+	}
 	struct pollfd watched[2] = {{fMountFd, POLLPRI, 0}, {fInotifyFd, POLLIN, 0}};
 	if (poll(watched, 2, 0) <= 0)
 		return;
@@ -288,7 +339,7 @@ status_t IndexRegistry::Note(const NodeLocation& where, const char* attribute, b
 	std::lock_guard<std::mutex> hold(fLock);
 	if (Start() != B_OK)
 		return fStatus;
-	Revalidate();
+	Revalidate(true);
 	VolumeState* state = StateFor(device_id_from_linux(where.stat->st_dev));
 	if (!state->isVolume)
 		return B_OK;
@@ -358,6 +409,7 @@ status_t IndexRegistry::CreateIndex(int32 device, const char* name, uint32 type,
 	// that writes skip until the next create or remove on the volume
 	// rewrites the catalog.
 	status = WriteCatalog(state);
+	RaiseGeneration();
 	Notify(state);
 	return status;
 }
@@ -380,6 +432,7 @@ status_t IndexRegistry::RemoveIndex(int32 device, const char* name)
 	if (status != B_OK)
 		return status;
 	status = WriteCatalog(state);
+	RaiseGeneration();
 	Notify(state);
 	return status;
 }

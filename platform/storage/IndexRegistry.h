@@ -8,6 +8,11 @@
 //   db/<key>.sqlite     the indexes themselves (IndexStore)
 //   db/<key>.notify     written after every committed change, so watchers
 //                       wake only when the change is visible
+//   generation          a counter, mapped shared by every process, raised
+//                       after each catalog change; a write compares it
+//                       instead of asking the kernel whether a catalog
+//                       changed, and polls the mount table at most every
+//                       few milliseconds
 // The key names the file system, not the place it is mounted at: type,
 // statfs f_fsid (from the UUID on disk file systems, random per mount on
 // tmpfs) and the root directory's birth time. A disk volume finds its index
@@ -75,7 +80,12 @@ private:
 	~IndexRegistry();
 
 	status_t Start();
-	void Revalidate();
+	// Drops what a mount or catalog change made stale. `throttled` (the
+	// attribute-write path) polls the mount table at most every few
+	// milliseconds; catalog changes are always seen.
+	void Revalidate(bool throttled = false);
+	void MapGeneration();
+	void RaiseGeneration();
 	VolumeState* StateFor(int32 device);
 	void LoadCatalog(VolumeState* state);
 	status_t WriteCatalog(VolumeState* state);
@@ -90,6 +100,9 @@ private:
 	std::string fDirectory;
 	int fMountFd;     // /proc/self/mountinfo, polled for changes
 	int fInotifyFd;   // watches fDirectory for catalog changes
+	uint64* fGeneration;       // shared mapping of the generation file, or NULL
+	uint64 fSeenGeneration;
+	bigtime_t fLastPoll;
 	std::map<int32, VolumeState> fStates;
 };
 

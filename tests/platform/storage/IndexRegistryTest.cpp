@@ -150,3 +150,53 @@ TEST(IndexRegistryTest, TwoDisksNeverShareAnIndex)
 }
 
 }  // namespace
+
+namespace {
+
+// A process that writes attributes all the time notices an index another
+// process created before its very next write, though it polls the mount
+// table only every few milliseconds.
+TEST(IndexRegistryTest, IndexCreatedElsewhereCatchesTheNextWrite)
+{
+	test::TempDir dir;
+	std::string file = dir.file("busy");
+	close(open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+	int32 device = dev_for_path(dir.path().c_str());
+	BNode node(file.c_str());
+	ASSERT_EQ(node.InitCheck(), B_OK);
+	// Warms this process's view: no index on this attribute here.
+	ASSERT_EQ(node.WriteAttr("test:busy", B_STRING_TYPE, 0, "one", 4), 4);
+
+	int created[2];
+	ASSERT_EQ(pipe2(created, O_CLOEXEC | O_NONBLOCK), 0);
+	pid_t child = fork();
+	if (child == 0) {
+		bool ok = fs_create_index(device, "test:busy", B_STRING_TYPE, 0) == B_OK;
+		ssize_t ignored = write(created[1], ok ? "y" : "n", 1);
+		(void)ignored;
+		_exit(0);
+	}
+	// Keeps writing while the child makes the index, as a labelling
+	// program would; the write right after the index exists must reach it.
+	char answer = 0;
+	test::Watchdog watchdog(30, "waiting for the child to make the index");
+	while (read(created[0], &answer, 1) != 1)
+		ASSERT_EQ(node.WriteAttr("test:busy", B_STRING_TYPE, 0, "one", 4), 4);
+	close(created[0]);
+	close(created[1]);
+	ASSERT_EQ(answer, 'y');
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_EQ(node.WriteAttr("test:busy", B_STRING_TYPE, 0, "two", 4), 4);
+
+	BVolume volume(device);
+	BQuery query;
+	ASSERT_EQ(query.SetVolume(&volume), B_OK);
+	ASSERT_EQ(query.SetPredicate("test:busy=two"), B_OK);
+	ASSERT_EQ(query.Fetch(), B_OK);
+	entry_ref ref;
+	ASSERT_EQ(query.GetNextRef(&ref), B_OK) << "the write right after the index was made";
+	EXPECT_STREQ(ref.name, "busy");
+}
+
+}  // namespace
