@@ -2,6 +2,7 @@
 // message), the start order of Run, and signals turned into quit requests;
 // see the thread rules in Application.h.
 #include "Application.h"
+#include "RunEndHooks.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -366,7 +367,14 @@ thread_id BApplication::Run()
 		return Thread();
 	}
 	Unlock();
-	Loop();
+	bool locked = Loop();
+	// Windows still running are ended before Run returns; their handlers
+	// may want the application's lock meanwhile.
+	if (locked)
+		Unlock();
+	platform::run_end_hooks();
+	if (locked)
+		Lock();
 	fRunning = false;
 	return Thread();
 }

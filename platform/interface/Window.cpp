@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include <AppDefs.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <OS.h>
+#include <RunEndHooks.h>
 #include <View.h>
 
 #include "Canvas.h"
@@ -58,6 +62,50 @@ void add_rect(std::vector<BRect>& list, BRect rect)
 
 }  // namespace
 
+namespace {
+
+// Every window that exists, so the application can end the running ones
+// before its Run returns. Never destroyed: window threads may still leave
+// it while the process exits.
+std::mutex gWindowsLock;
+std::set<BWindow*>& gWindows = *new std::set<BWindow*>;
+
+// Quits each window whose thread still runs and waits for that thread. A
+// window that is already quitting on its own thread cannot be locked any
+// more; then only its thread is waited for.
+void end_running_windows()
+{
+	std::set<BWindow*> tried;
+	for (;;) {
+		BMessenger target;
+		thread_id thread = -1;
+		{
+			std::lock_guard<std::mutex> lock(gWindowsLock);
+			for (BWindow* window : gWindows) {
+				if (tried.count(window) == 0 && window->Thread() >= 0) {
+					tried.insert(window);
+					target = BMessenger(window);
+					thread = window->Thread();
+					break;
+				}
+			}
+		}
+		if (thread < 0)
+			return;
+		BLooper* looper = NULL;
+		if (thread != find_thread(NULL) && target.LockTarget()) {
+			target.Target(&looper);
+			if (looper != NULL)
+				looper->Quit();  // from another thread: waits for the window's thread
+		} else if (thread != find_thread(NULL)) {
+			status_t ignored;
+			wait_for_thread(thread, &ignored);
+		}
+	}
+}
+
+}  // namespace
+
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
 	: BLooper(title, B_DISPLAY_PRIORITY), fFrame(frame), fTitle(title != NULL ? title : ""),
 	  fType(type), fFlags(flags), fWorkspaces(workspace), fShowLevel(0), fEverShown(false),
@@ -73,10 +121,17 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fTopView = new BView(Bounds(), "_top_view_", B_FOLLOW_ALL_SIDES, 0);
 	fTopView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	fTopView->AttachTo(this);
+	platform::add_run_end_hook(end_running_windows);
+	std::lock_guard<std::mutex> lock(gWindowsLock);
+	gWindows.insert(this);
 }
 
 BWindow::~BWindow()
 {
+	{
+		std::lock_guard<std::mutex> lock(gWindowsLock);
+		gWindows.erase(this);
+	}
 	delete fPulseThread;
 	fPulseThread = NULL;
 	// The display must stop posting to this looper before it goes away.
