@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include <AppDefs.h>
 #include <Errors.h>
 #include <FsInfo.h>
@@ -103,4 +108,88 @@ TEST(LiveQueryTest, PredicateOnValueReportsEnteringAndLeaving)
 	EXPECT_EQ(opcode, B_ENTRY_CREATED);
 	ASSERT_EQ(messages[1].FindInt32("opcode", &opcode), B_OK);
 	EXPECT_EQ(opcode, B_ENTRY_REMOVED);
+}
+
+namespace {
+
+// A looper with a short queue whose handler holds the first message until
+// released, so the queue fills up behind it.
+class StuckLooper : public BLooper {
+public:
+	StuckLooper() : BLooper("stuck", B_NORMAL_PRIORITY, 4) {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != B_QUERY_UPDATE)
+			return;
+		std::unique_lock<std::mutex> hold(lock);
+		changed.wait(hold, [this]() { return released; });
+		received++;
+		changed.notify_all();
+	}
+
+	std::mutex lock;
+	std::condition_variable changed;
+	bool released = false;
+	int received = 0;
+};
+
+}  // namespace
+
+TEST(LiveQueryTest, FullQueueLosesCountedUpdatesWithoutStallingReports)
+{
+	if (!test::running_as_root())
+		GTEST_SKIP() << "mounting a tmpfs needs root";
+	test::Watchdog watchdog(60);
+	nodetest::ScopedMount mount("tmpfs", "size=4m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	std::vector<std::string> burst = {"burst"};
+	for (int i = 0; i < 40; i++) {
+		std::string file = mount.file("f" + std::to_string(i));
+		ASSERT_TRUE(test::write_file(file, "x"));
+		burst.push_back(file);
+	}
+
+	StuckLooper* looper = new StuckLooper;
+	looper->Run();
+	BVolume volume(device);
+	BQuery query;
+	ASSERT_EQ(query.SetVolume(&volume), B_OK);
+	ASSERT_EQ(query.SetPredicate("'META:label'='*'"), B_OK);
+	ASSERT_EQ(query.SetTarget(BMessenger(looper)), B_OK);
+	ASSERT_EQ(query.Fetch(), B_OK);
+
+	ASSERT_EQ(run_writer(burst), 0);
+	// One report is held by the handler and a few wait in the queue; the
+	// rest cannot be posted, and the reporter must not wait for room.
+	bigtime_t deadline = system_time() + 10000000;
+	while (query.LostUpdates() < 30 && system_time() < deadline)
+		snooze(1000);
+	// Lets the reports of the last changes be tried too.
+	snooze(200000);
+	int64 lost = query.LostUpdates();
+	EXPECT_GE(lost, 30);
+	EXPECT_LE(lost, 36);
+
+	{
+		std::lock_guard<std::mutex> hold(looper->lock);
+		looper->released = true;
+		looper->changed.notify_all();
+	}
+	// Reports go on once there is room again.
+	std::string late = mount.file("late");
+	ASSERT_TRUE(test::write_file(late, "x"));
+	ASSERT_EQ(run_writer({"write", late, "META:label", "Hot"}), 0);
+	{
+		std::unique_lock<std::mutex> hold(looper->lock);
+		EXPECT_TRUE(looper->changed.wait_for(hold, std::chrono::seconds(10),
+			[&]() { return looper->received == 40 - lost + 1; }))
+			<< "received " << looper->received << ", lost " << lost
+			<< ": every report is either delivered or counted";
+	}
+	query.Clear();
+	if (looper->Lock())
+		looper->Quit();
 }
