@@ -37,6 +37,7 @@ namespace {
 // move waits for them as long as they wait for each other.
 constexpr bigtime_t kWriteDeadline = 60000000;
 constexpr int kBusyTimeoutMs = 5000;
+constexpr size_t kMaxConnections = 8;
 
 struct Connections {
 	std::mutex lock;
@@ -200,6 +201,13 @@ sqlite3* connection_for(const std::string& database, status_t* status)
 		return nullptr;
 	}
 	sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+	// Every tmpfs mounted anew has a database of its own; keep only a few
+	// connections open rather than one per volume ever seen.
+	if (shared.open.size() >= kMaxConnections) {
+		for (auto& item : shared.open)
+			sqlite3_close(item.second);
+		shared.open.clear();
+	}
 	shared.open[database] = handle;
 	return handle;
 }
