@@ -2,6 +2,7 @@
 // message), the start order of Run, and signals turned into quit requests;
 // see the thread rules in Application.h.
 #include "Application.h"
+#include "QuitSignalHooks.h"
 #include "RunEndHooks.h"
 
 #include <fcntl.h>
@@ -184,6 +185,7 @@ status_t BApplication::Private::SignalEntry(void* data)
 			if (status == B_WOULD_BLOCK)
 				snooze(10000);
 		} while (status == B_WOULD_BLOCK);
+		platform::run_quit_signal_hooks();
 	}
 	close(readEnd);
 	return B_OK;

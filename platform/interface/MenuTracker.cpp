@@ -3,11 +3,14 @@
 #include "MenuTracker.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <AppDefs.h>
 #include <Application.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <OS.h>
+#include <QuitSignalHooks.h>
 #include <MenuItem.h>
 #include <PopUpMenu.h>
 #include <Screen.h>
@@ -69,6 +72,24 @@ public:
 	MenuTracker* fTracker;
 };
 
+// The windows of the menus open right now, so that a quit signal can
+// dismiss them: a thread blocked in Go would otherwise never see the quit
+// request. Never destroyed: menu windows may close while the process exits.
+std::mutex gOpenMenusLock;
+std::vector<BMessenger>& gOpenMenus = *new std::vector<BMessenger>;
+
+void dismiss_open_menus()
+{
+	std::vector<BMessenger> open;
+	{
+		std::lock_guard<std::mutex> lock(gOpenMenusLock);
+		open = gOpenMenus;
+	}
+	// The menu window takes B_QUIT_REQUESTED as a dismissal.
+	for (const BMessenger& menu : open)
+		menu.SendMessage(B_QUIT_REQUESTED);
+}
+
 }  // namespace
 
 MenuTracker::MenuTracker(BPopUpMenu* menu, bool deliversMessage, bool asynchronous)
@@ -123,6 +144,11 @@ status_t MenuTracker::Open(BPoint where)
 	window->AddChild(fMenu);
 	// Keys go to the focus view; the menu takes them all while open.
 	fMenu->MakeFocus(true);
+	add_quit_signal_hook(dismiss_open_menus);
+	{
+		std::lock_guard<std::mutex> lock(gOpenMenusLock);
+		gOpenMenus.push_back(BMessenger(window));
+	}
 	window->Show();
 	fWindowThread = window->Thread();
 	return B_OK;
@@ -195,6 +221,11 @@ void MenuTracker::Close()
 			be_app_messenger.SendMessage(&copy);
 	}
 
+	{
+		BMessenger self(fWindow);
+		std::lock_guard<std::mutex> lock(gOpenMenusLock);
+		gOpenMenus.erase(std::remove(gOpenMenus.begin(), gOpenMenus.end(), self), gOpenMenus.end());
+	}
 	// Quitting on the window's own thread ends its loop after this message.
 	fWindow->Quit();
 	fWindow = NULL;

@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 #include <Message.h>
@@ -105,6 +106,25 @@ TEST_F(HuemarkStartupTest, FilesGivenThenMenuDismissedQuitsWithoutChange)
 	EXPECT_EQ(output.find("<remove>"), std::string::npos) << output;
 	EXPECT_EQ(attribute_names(a), "");
 	EXPECT_EQ(attribute_names(b), "");
+}
+
+TEST_F(HuemarkStartupTest, QuitSignalWhileThePickerIsOpenEndsItLikeADismissal)
+{
+	// The application thread is blocked in the pop-up's Go; the quit request
+	// a signal posts must still end the instance, and nothing may change.
+	std::string a = File("a");
+	test::ChildProcess child(huemark_binary(), {a});
+	ASSERT_TRUE(child.Started());
+	test::XWindowBox popup;
+	ASSERT_TRUE(fProbe->WaitForPopup(15, &popup)) << child.Output();
+	int cx, cy;
+	ASSERT_TRUE(fProbe->WaitForColor(popup, 0xff0000, 5, &cx, &cy)) << "the menu never drew";
+	ASSERT_EQ(kill(child.Pid(), SIGTERM), 0);
+	int code = -1;
+	ASSERT_TRUE(child.Wait(15, &code)) << "the instance did not quit on SIGTERM";
+	EXPECT_EQ(code, 0);
+	EXPECT_EQ(child.Output().find("<add>"), std::string::npos) << child.Output();
+	EXPECT_EQ(attribute_names(a), "");
 }
 
 TEST_F(HuemarkStartupTest, NoFilesOpensSettingsWindowWhoseClosingEndsTheProgram)
