@@ -237,23 +237,89 @@ status_t write_transaction(sqlite3* database, Body body)
 	}
 }
 
-// The mount point the entries' paths start with; `known` false when none
-// was recorded yet (or the table does not exist yet).
-status_t recorded_mount(sqlite3* database, std::string* path, bool* known)
+// Where a volume's entries were written: the mount point and which
+// directory of the file system is mounted there ("/" unless a bind mount
+// of a subdirectory is what the volume is seen through).
+struct MountPlace {
+	std::string point;
+	std::string root;
+	bool operator==(const MountPlace& other) const
+	{
+		return point == other.point && root == other.root;
+	}
+};
+
+std::string column_bytes(sqlite3_stmt* statement, int column)
+{
+	const void* bytes = sqlite3_column_blob(statement, column);
+	int size = sqlite3_column_bytes(statement, column);
+	return bytes != nullptr ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(size))
+							: std::string();
+}
+
+// `known` false when no place was recorded yet (or the table does not
+// exist yet).
+status_t recorded_place(sqlite3* database, MountPlace* place, bool* known)
 {
 	*known = false;
-	Statement select(database, "SELECT path FROM mount_point WHERE id = 1");
+	Statement select(database, "SELECT point, root FROM volume_mount WHERE id = 1");
 	if (!select.Ok())
 		return B_OK;
 	int code = sqlite3_step(*select);
 	if (code == SQLITE_ROW) {
-		const void* bytes = sqlite3_column_blob(*select, 0);
-		int size = sqlite3_column_bytes(*select, 0);
-		path->assign(static_cast<const char*>(bytes), static_cast<size_t>(size));
+		place->point = column_bytes(*select, 0);
+		place->root = column_bytes(*select, 1);
 		*known = true;
 		return B_OK;
 	}
 	return code == SQLITE_DONE ? B_OK : status_from_sqlite(code);
+}
+
+// Rewrites every entry from paths under `from` to paths under `to`, by way
+// of the path inside the file system. When some entry would not be visible
+// through `to` (a bind mount of a subdirectory), nothing is rewritten and
+// `*moved` is false: the entries keep their place for a later mount that
+// shows them all, rather than losing the ones it cannot name.
+status_t move_mount(sqlite3* database, const MountPlace& from, const MountPlace& to, bool* moved)
+{
+	*moved = false;
+	Statement all(database, "SELECT idx, node, dir_path FROM entries");
+	if (!all.Ok())
+		return status_from_sqlite(all.Code());
+	struct Row {
+		int64 index;
+		int64 node;
+		std::string directoryPath;
+	};
+	std::vector<Row> rows;
+	int code;
+	while ((code = sqlite3_step(*all)) == SQLITE_ROW) {
+		std::string path = column_bytes(*all, 2);
+		if (!is_below(path, from.point))
+			continue;
+		std::string inside = rebased(path, from.point, from.root);
+		if (!is_below(inside, to.root))
+			return B_OK;
+		std::string there = rebased(inside, to.root, to.point);
+		if (there != path)
+			rows.push_back({sqlite3_column_int64(*all, 0), sqlite3_column_int64(*all, 1), there});
+	}
+	if (code != SQLITE_DONE)
+		return status_from_sqlite(code);
+	*moved = true;
+	Statement update(database, "UPDATE entries SET dir_path = ? WHERE idx = ? AND node = ?");
+	if (!update.Ok())
+		return status_from_sqlite(update.Code());
+	for (const Row& row : rows) {
+		sqlite3_reset(*update);
+		bind_text(*update, 1, row.directoryPath);
+		sqlite3_bind_int64(*update, 2, row.index);
+		sqlite3_bind_int64(*update, 3, row.node);
+		code = sqlite3_step(*update);
+		if (code != SQLITE_DONE)
+			return status_from_sqlite(code);
+	}
+	return B_OK;
 }
 
 }  // namespace
@@ -299,40 +365,44 @@ status_t index_follow_mount(const VolumeIndexFiles& files)
 {
 	if (access(files.database.c_str(), F_OK) != 0)
 		return B_OK;
-	const std::string& current = files.mount.mountPoint;
+	MountPlace current{files.mount.mountPoint, files.mount.root.empty() ? "/" : files.mount.root};
 	Connections& shared = connections();
 	std::lock_guard<std::mutex> hold(shared.lock);
 	status_t status;
 	sqlite3* database = connection_for(files.database, &status);
 	if (database == nullptr)
 		return status;
-	std::string recorded;
+	MountPlace recorded;
 	bool known = false;
-	status = recorded_mount(database, &recorded, &known);
+	status = recorded_place(database, &recorded, &known);
 	if (status == B_OK && known && recorded == current)
 		return B_OK;
 
 	return write_transaction(database, [&]() -> status_t {
 		status_t result = status_from_sqlite(sqlite3_exec(database,
-			"CREATE TABLE IF NOT EXISTS mount_point("
-			" id INTEGER PRIMARY KEY CHECK (id = 1), path BLOB NOT NULL)",
+			"CREATE TABLE IF NOT EXISTS volume_mount("
+			" id INTEGER PRIMARY KEY CHECK (id = 1), point BLOB NOT NULL, root BLOB NOT NULL)",
 			nullptr, nullptr, nullptr));
 		// Read again inside the transaction: another process may have
 		// followed the mount meanwhile.
 		if (result == B_OK)
-			result = recorded_mount(database, &recorded, &known);
+			result = recorded_place(database, &recorded, &known);
 		if (result != B_OK || (known && recorded == current))
 			return result;
-		// Entries of a database that never recorded its mount point were
-		// written where the volume is now.
+		// Entries of a database that never recorded its place were written
+		// where the volume is now.
+		bool moved = true;
 		if (known)
-			result = move_below(database, recorded, current);
-		if (result != B_OK)
+			result = move_mount(database, recorded, current, &moved);
+		if (result != B_OK || !moved)
 			return result;
-		Statement record(database, "INSERT OR REPLACE INTO mount_point(id, path) VALUES(1, ?)");
+		Statement record(database,
+			"INSERT OR REPLACE INTO volume_mount(id, point, root) VALUES(1, ?, ?)");
 		if (!record.Ok())
 			return status_from_sqlite(record.Code());
-		sqlite3_bind_blob(*record, 1, current.data(), static_cast<int>(current.size()),
+		sqlite3_bind_blob(*record, 1, current.point.data(), static_cast<int>(current.point.size()),
+			SQLITE_TRANSIENT);
+		sqlite3_bind_blob(*record, 2, current.root.data(), static_cast<int>(current.root.size()),
 			SQLITE_TRANSIENT);
 		int code = sqlite3_step(*record);
 		return code == SQLITE_DONE ? B_OK : status_from_sqlite(code);

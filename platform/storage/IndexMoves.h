@@ -11,8 +11,9 @@
 namespace platform {
 
 // Rewrites the entries of the volume's index database, when it has one, to
-// its current mount point, and records that mount point. Cheap when nothing
-// moved: one read of the recorded mount point.
+// where the volume is mounted now (its mount point, and which directory of
+// the file system is mounted there), and records that place. Cheap when
+// nothing moved: one read of the recorded place.
 status_t index_follow_mount(const VolumeIndexFiles& files);
 
 }  // namespace platform

@@ -108,8 +108,16 @@ status_t IndexRegistry::KeyFor(const MountEntry& mount, std::string* key)
 	struct statfs fs;
 	if (statfs(mount.mountPoint.c_str(), &fs) != 0)
 		return status_from_errno(errno);
+	// These derive f_fsid from the UUID in their super block, which names
+	// the file system alone. The root's birth time must then stay out of
+	// the key: a bind mount of a subdirectory shows another directory's.
+	static const char* const kUuidFsid[] = {"ext2", "ext3", "ext4", "btrfs", "f2fs"};
+	bool uuidFsid = false;
+	for (const char* name : kUuidFsid)
+		uuidFsid = uuidFsid || mount.fsType == name;
 	struct statx root;
-	bool hasBirth = statx(AT_FDCWD, mount.mountPoint.c_str(), 0, STATX_BTIME, &root) == 0
+	bool hasBirth = !uuidFsid
+		&& statx(AT_FDCWD, mount.mountPoint.c_str(), 0, STATX_BTIME, &root) == 0
 		&& (root.stx_mask & STATX_BTIME) != 0;
 	unsigned int fsid[2];
 	memcpy(fsid, &fs.f_fsid, sizeof(fsid));

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -132,6 +133,48 @@ TEST(IndexRegistryTest, DiskVolumeFindsItsIndexAfterMountingElsewhere)
 	status_t status;
 	EXPECT_EQ(count_labelled(again, &status), 1);
 	EXPECT_EQ(status, B_OK);
+}
+
+// Seen only through a bind mount of a subdirectory, then through a mount
+// of its root again, the disk's labelled files are found each time.
+TEST(IndexRegistryTest, EntriesFollowTheDiskThroughABindMount)
+{
+	test::TempDir dir;
+	Ext4Image image(dir.path());
+	REQUIRE_LOOP_MOUNTS(image);
+	int32 device = image.Device();
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	ASSERT_EQ(mkdir((image.point() + "/sub").c_str(), 0755), 0);
+	std::string file = image.point() + "/sub/x";
+	close(open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+	{
+		BNode node(file.c_str());
+		ASSERT_EQ(node.WriteAttr("META:label", B_STRING_TYPE, 0, "red", 4), 4);
+	}
+
+	std::string bind = dir.file("bind");
+	ASSERT_EQ(mkdir(bind.c_str(), 0755), 0);
+	ASSERT_EQ(mount((image.point() + "/sub").c_str(), bind.c_str(), nullptr, MS_BIND, nullptr), 0);
+	image.Unmount();
+	auto names = [&](int32 onDevice) {
+		std::vector<std::string> found;
+		BVolume volume(onDevice);
+		BQuery query;
+		query.SetVolume(&volume);
+		query.SetPredicate("META:label=red");
+		if (query.Fetch() != B_OK)
+			return found;
+		entry_ref ref;
+		while (query.GetNextRef(&ref) == B_OK)
+			found.push_back(std::string(ref.directory_path()) + "/" + ref.name);
+		return found;
+	};
+	EXPECT_EQ(names(device), std::vector<std::string>{bind + "/x"});
+
+	ASSERT_TRUE(image.Mount("again"));
+	EXPECT_EQ(names(image.Device()), std::vector<std::string>{image.point() + "/sub/x"})
+		<< "the mount of the file system's root is the volume again";
+	umount2(bind.c_str(), 0);
 }
 
 TEST(IndexRegistryTest, TwoDisksNeverShareAnIndex)
