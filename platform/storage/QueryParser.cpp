@@ -194,6 +194,19 @@ private:
 
 	std::unique_ptr<QueryNode> Unary()
 	{
+		// Each ! and ( recurses; predicates come from users and files, and
+		// one nested deeper than anyone writes must fail, not overflow the
+		// stack.
+		if (fDepth >= kMaxDepth)
+			return nullptr;
+		fDepth++;
+		std::unique_ptr<QueryNode> result = UnaryBody();
+		fDepth--;
+		return result;
+	}
+
+	std::unique_ptr<QueryNode> UnaryBody()
+	{
 		if (Peek() == Token::kNot) {
 			fNext++;
 			std::unique_ptr<QueryNode> inner = Unary();
@@ -216,6 +229,10 @@ private:
 	{
 		if (Peek() != Token::kWord && Peek() != Token::kQuoted)
 			return nullptr;
+		// The tree is walked recursively (evaluation, negation, its
+		// destructor); a chain of && or || is as deep as it is long.
+		if (++fComparisons > kMaxComparisons)
+			return nullptr;
 		const Lexeme& attribute = fLexemes[fNext++];
 		if (attribute.text.empty() || Peek() != Token::kCompare)
 			return nullptr;
@@ -235,8 +252,13 @@ private:
 		return node;
 	}
 
+	static constexpr int kMaxDepth = 100;
+	static constexpr size_t kMaxComparisons = 1000;
+
 	const std::vector<Lexeme>& fLexemes;
 	size_t fNext;
+	int fDepth = 0;
+	size_t fComparisons = 0;
 };
 
 }  // namespace

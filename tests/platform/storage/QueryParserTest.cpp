@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 
 #include <Errors.h>
@@ -47,6 +49,30 @@ TEST(QueryParserTest, MalformedPredicatesAreBadValues)
 	}
 	std::unique_ptr<QueryNode> tree;
 	EXPECT_EQ(QueryParser::Parse(nullptr, &tree), B_BAD_VALUE);
+}
+
+TEST(QueryParserTest, HostileNestingAndLengthFailInsteadOfOverflowing)
+{
+	// Each of these would recurse once per byte or per comparison.
+	const size_t kHuge = 200000;
+	std::string parentheses = std::string(kHuge, '(') + "a=1" + std::string(kHuge, ')');
+	std::string negations = std::string(kHuge, '!') + "a=1";
+	std::string chain = "a=1";
+	for (size_t i = 0; i < kHuge; i++)
+		chain += i % 2 == 0 ? "&&a=1" : "||b=2";
+	for (const std::string& text : {parentheses, negations, chain}) {
+		std::unique_ptr<QueryNode> tree;
+		EXPECT_EQ(QueryParser::Parse(text.c_str(), &tree), B_BAD_VALUE) << text.substr(0, 20);
+	}
+	// Depths and lengths people write still parse.
+	std::string nested = std::string(20, '(') + "name=*" + std::string(20, ')');
+	std::string longer = "name=a";
+	for (int i = 0; i < 200; i++)
+		longer += "||name=a";
+	for (const std::string& text : {nested, longer}) {
+		std::unique_ptr<QueryNode> tree;
+		EXPECT_EQ(QueryParser::Parse(text.c_str(), &tree), B_OK) << text.substr(0, 20);
+	}
 }
 
 TEST(QueryParserTest, WellFormedPredicatesParse)
