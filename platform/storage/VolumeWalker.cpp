@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <Errors.h>
 
@@ -53,7 +54,18 @@ bool VolumeWalker::Next(WalkEntry* entry)
 {
 	if (fHasPending) {
 		fHasPending = false;
-		DIR* directory = opendir(fPendingPath.c_str());
+		// Opened beside its parent without following links, and checked to
+		// be the directory that was listed: one swapped for a link or
+		// another mount since would take the walk off the volume.
+		int fd = openat(dirfd(fLevels.back().directory), fPendingName.c_str(),
+			O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		struct stat info;
+		DIR* directory = nullptr;
+		if (fd >= 0 && fstat(fd, &info) == 0 && info.st_dev == fDevice
+			&& static_cast<int64>(info.st_ino) == fPendingInode)
+			directory = fdopendir(fd);
+		if (directory == nullptr && fd >= 0)
+			close(fd);
 		// A directory that cannot be read (permissions, gone) is listed but
 		// not entered, as find does.
 		if (directory != nullptr)
@@ -81,6 +93,7 @@ bool VolumeWalker::Next(WalkEntry* entry)
 				continue;
 			if (isDirectory) {
 				fPendingPath = (level.path.empty() ? std::string() : level.path) + "/" + name;
+				fPendingName = name;
 				fPendingInode = static_cast<int64>(info.st_ino);
 				fHasPending = true;
 			}

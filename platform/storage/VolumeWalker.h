@@ -45,6 +45,7 @@ private:
 	dev_t fDevice;
 	std::vector<Level> fLevels;
 	std::string fPendingPath;  // a directory returned last, entered next
+	std::string fPendingName;  // its name in the directory on top of fLevels
 	int64 fPendingInode;
 	bool fHasPending;
 };

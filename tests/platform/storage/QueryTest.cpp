@@ -211,3 +211,32 @@ TEST(QueryTest, FileRenamedByAnotherProgramIsFoundUnderItsNewName)
 		names.insert(entry.name);
 	EXPECT_EQ(names, (std::set<std::string>{"after", "other"}));
 }
+
+TEST(QueryTest, NameWalkDoesNotFollowADirectorySwappedForALink)
+{
+	REQUIRE_ROOT();
+	nodetest::ScopedMount mount("tmpfs", "size=4m");
+	ASSERT_TRUE(mount.mounted());
+	test::TempDir outside;
+	ASSERT_TRUE(test::write_file(outside.file("secret"), "x"));
+	ASSERT_EQ(mkdir(mount.file("d").c_str(), 0755), 0);
+	ASSERT_TRUE(test::write_file(mount.file("d/inside"), "x"));
+
+	BVolume volume(dev_for_path(mount.path().c_str()));
+	BQuery query;
+	ASSERT_EQ(query.SetVolume(&volume), B_OK);
+	ASSERT_EQ(query.SetPredicate("(name=*)"), B_OK);
+	ASSERT_EQ(query.Fetch(), B_OK);
+	std::set<std::string> names;
+	entry_ref ref;
+	while (query.GetNextRef(&ref) == B_OK) {
+		names.insert(ref.name);
+		if (strcmp(ref.name, "d") == 0) {
+			// Between the walk listing "d" and entering it.
+			ASSERT_EQ(rename(mount.file("d").c_str(), mount.file("moved").c_str()), 0);
+			ASSERT_EQ(symlink(outside.path().c_str(), mount.file("d").c_str()), 0);
+		}
+	}
+	EXPECT_EQ(names.count("d"), 1u);
+	EXPECT_EQ(names.count("secret"), 0u) << "the walk left the volume through the link";
+}
