@@ -116,7 +116,8 @@ private:
 			struct stat directory;
 			DIR* listing = opendir(entry->directoryPath.c_str());
 			if (listing != nullptr && fstat(dirfd(listing), &directory) == 0
-				&& static_cast<int64>(directory.st_ino) == entry->directory) {
+				&& static_cast<int64>(directory.st_ino) == entry->directory
+				&& device_id_from_linux(directory.st_dev) == fDevice) {
 				while (struct dirent* item = readdir(listing))
 					names[static_cast<int64>(item->d_ino)] = item->d_name;
 			}
