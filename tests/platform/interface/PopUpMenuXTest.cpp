@@ -1,0 +1,343 @@
+// A pop-up menu on a real X server (Xvfb in CI): it opens at the pointer
+// that xdotool put there, the server shows it mapped, above everything and
+// holding the pointer grab, and what xdotool then clicks or types is what
+// Go returns. Afterwards the window is gone and the grab released. The menu
+// runs in a child program, since the offscreen tests of this executable
+// select the offscreen display for their process.
+//
+// The fixture keeps its own connection to the server open for the whole
+// test. Besides asking the server about windows, that matters for xdotool:
+// an X server started without -noreset resets itself whenever its last
+// client disconnects, and a reset puts the pointer back in the middle of
+// the screen, so a lone `xdotool mousemove` would be undone as soon as
+// xdotool exits.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <OS.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "TestEnvironment.h"
+
+namespace {
+
+const char* const kLabels[] = {"no label", "Essential", "Hot", "settings\xe2\x80\xa6"};
+const int kItems = 4;
+
+int run(const std::vector<std::string>& args)
+{
+	pid_t pid = fork();
+	if (pid == 0) {
+		int null = open("/dev/null", O_WRONLY);
+		dup2(null, 1);
+		dup2(null, 2);
+		std::vector<char*> argv;
+		for (const std::string& a : args)
+			argv.push_back((char*)a.c_str());
+		argv.push_back(NULL);
+		execvp(argv[0], argv.data());
+		_exit(127);
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The menu program, its output read line by line with a timeout.
+class MenuChild {
+public:
+	explicit MenuChild(const char* source)
+	{
+		int fds[2];
+		if (pipe(fds) != 0)
+			return;
+		fPid = fork();
+		if (fPid == 0) {
+			dup2(fds[1], 1);
+			close(fds[0]);
+			unsetenv("HUEMARK_PLATFORM_DISPLAY");
+			std::string path = test::binary_path("tests/platform/interface/popup_window");
+			execl(path.c_str(), path.c_str(), source, (char*)NULL);
+			_exit(127);
+		}
+		close(fds[1]);
+		fOut = fds[0];
+	}
+
+	~MenuChild()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGKILL);
+			waitpid(fPid, NULL, 0);
+		}
+		if (fOut >= 0)
+			close(fOut);
+	}
+
+	bool Started() const { return fPid > 0 && fOut >= 0; }
+
+	// The next line without its newline; "" after `seconds` or at the end.
+	std::string ReadLine(int seconds = 10)
+	{
+		bigtime_t deadline = system_time() + seconds * 1000000LL;
+		for (;;) {
+			size_t end = fBuffer.find('\n');
+			if (end != std::string::npos) {
+				std::string line = fBuffer.substr(0, end);
+				fBuffer.erase(0, end + 1);
+				return line;
+			}
+			bigtime_t left = deadline - system_time();
+			if (left <= 0)
+				return "";
+			fd_set set;
+			FD_ZERO(&set);
+			FD_SET(fOut, &set);
+			timeval wait = {(time_t)(left / 1000000), (suseconds_t)(left % 1000000)};
+			if (select(fOut + 1, &set, NULL, NULL, &wait) <= 0)
+				return "";
+			char chunk[512];
+			ssize_t n = read(fOut, chunk, sizeof(chunk));
+			if (n <= 0)
+				return "";
+			fBuffer.append(chunk, n);
+		}
+	}
+
+	// Exit status, or -1 when it did not end within `seconds`.
+	int Wait(int seconds = 10)
+	{
+		for (int i = 0; i < seconds * 100; i++) {
+			int status = 0;
+			if (waitpid(fPid, &status, WNOHANG) == fPid) {
+				fPid = -1;
+				return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+			}
+			snooze(10000);
+		}
+		return -1;
+	}
+
+private:
+	pid_t fPid = -1;
+	int fOut = -1;
+	std::string fBuffer;
+};
+
+struct Frame {
+	int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+bool parse_frame(const std::string& line, const char* tag, Frame* frame, int* index = NULL)
+{
+	std::istringstream in(line);
+	std::string word;
+	in >> word;
+	if (word != tag)
+		return false;
+	if (index != NULL && !(in >> *index))
+		return false;
+	float l, t, r, b;
+	if (!(in >> l >> t >> r >> b))
+		return false;
+	*frame = {(int)l, (int)t, (int)r, (int)b};
+	return true;
+}
+
+// What the test does once the menu shows.
+enum class Action { kClickItem, kClickOutside, kKeys };
+
+struct Case {
+	const char* name;
+	const char* source;	// how the child reads the pointer: "screen" or "view"
+	int x, y;		// pointer when the menu opens; negative: from the far edge
+	Action action;
+	int item;		// kClickItem: which item
+	const char* keys;	// kKeys: xdotool key names
+	const char* chosen;	// what Go returns
+};
+
+class PopUpMenuXTest : public ::testing::TestWithParam<Case> {
+protected:
+	void SetUp() override
+	{
+		const char* display = getenv("DISPLAY");
+		if (display == NULL || display[0] == '\0')
+			GTEST_SKIP() << "no X display (DISPLAY is not set; the test command starts Xvfb)";
+		fX = XOpenDisplay(display);
+		if (fX == NULL)
+			GTEST_SKIP() << "cannot open X display " << display;
+		if (run({"xdotool", "version"}) != 0)
+			GTEST_SKIP() << "xdotool is not installed";
+		fRoot = DefaultRootWindow(fX);
+		fWidth = DisplayWidth(fX, DefaultScreen(fX));
+		fHeight = DisplayHeight(fX, DefaultScreen(fX));
+	}
+
+	void TearDown() override
+	{
+		if (fX != NULL)
+			XCloseDisplay(fX);
+	}
+
+	bool Pointer(int* x, int* y)
+	{
+		::Window root, child;
+		int wx, wy;
+		unsigned int mask;
+		return XQueryPointer(fX, fRoot, &root, &child, x, y, &wx, &wy, &mask);
+	}
+
+	// The mapped override-redirect top-level window named `title`, as the
+	// server has it; false when there is none.
+	bool MappedPopUp(const char* title, Frame* frame)
+	{
+		::Window root, parent, *children = NULL;
+		unsigned int count = 0;
+		if (!XQueryTree(fX, fRoot, &root, &parent, &children, &count))
+			return false;
+		bool found = false;
+		for (unsigned int i = 0; i < count && !found; i++) {
+			XWindowAttributes a;
+			if (!XGetWindowAttributes(fX, children[i], &a) || a.map_state != IsViewable
+				|| !a.override_redirect)
+				continue;
+			char* name = NULL;
+			if (XFetchName(fX, children[i], &name) && name != NULL) {
+				found = strcmp(name, title) == 0;
+				if (found)
+					*frame = {a.x, a.y, a.x + a.width - 1, a.y + a.height - 1};
+				XFree(name);
+			}
+		}
+		if (children != NULL)
+			XFree(children);
+		return found;
+	}
+
+	// True when another client holds the pointer grab: our own attempt is
+	// refused. A grab we did get is given back at once.
+	bool PointerGrabbedElsewhere()
+	{
+		int result = XGrabPointer(fX, fRoot, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+			None, None, CurrentTime);
+		if (result == GrabSuccess) {
+			XUngrabPointer(fX, CurrentTime);
+			XSync(fX, False);
+		}
+		return result == AlreadyGrabbed;
+	}
+
+	template<typename Condition>
+	bool WaitFor(Condition condition, int seconds = 5)
+	{
+		for (int i = 0; i < seconds * 100; i++) {
+			if (condition())
+				return true;
+			snooze(10000);
+		}
+		return false;
+	}
+
+	Display* fX = NULL;
+	::Window fRoot = 0;
+	int fWidth = 0, fHeight = 0;
+	test::Watchdog fWatchdog{60, "PopUpMenuXTest"};
+};
+
+TEST_P(PopUpMenuXTest, OpensAtThePointerAndReturnsWhatXdotoolChose)
+{
+	const Case& c = GetParam();
+	int px = c.x >= 0 ? c.x : fWidth + c.x;
+	int py = c.y >= 0 ? c.y : fHeight + c.y;
+	ASSERT_EQ(run({"xdotool", "mousemove", std::to_string(px), std::to_string(py)}), 0);
+	int x = -1, y = -1;
+	ASSERT_TRUE(Pointer(&x, &y));
+	ASSERT_EQ(x, px) << "xdotool did not move the pointer";
+	ASSERT_EQ(y, py);
+
+	MenuChild child(c.source);
+	ASSERT_TRUE(child.Started());
+	EXPECT_EQ(child.ReadLine(), "pointer " + std::to_string(px) + " " + std::to_string(py));
+	std::string line = child.ReadLine();
+	Frame menu;
+	ASSERT_TRUE(parse_frame(line, "menu", &menu)) << line;
+	std::vector<Frame> items(kItems);
+	for (int i = 0; i < kItems; i++) {
+		line = child.ReadLine();
+		int index = -1;
+		ASSERT_TRUE(parse_frame(line, "item", &items[i], &index)) << line;
+		ASSERT_EQ(index, i);
+	}
+
+	// At the pointer, or moved left and up just enough to stay on screen.
+	int width = menu.right - menu.left, height = menu.bottom - menu.top;
+	EXPECT_EQ(menu.left, std::min(px, fWidth - 1 - width));
+	EXPECT_EQ(menu.top, std::min(py, fHeight - 1 - height));
+
+	// The server maps it where the program says, and it takes the pointer.
+	Frame shown;
+	ASSERT_TRUE(WaitFor([&] { return MappedPopUp("templates", &shown); }))
+		<< "no mapped override-redirect window \"templates\"";
+	EXPECT_EQ(shown.left, menu.left);
+	EXPECT_EQ(shown.top, menu.top);
+	EXPECT_EQ(shown.right, menu.right);
+	EXPECT_EQ(shown.bottom, menu.bottom);
+	ASSERT_TRUE(WaitFor([&] { return PointerGrabbedElsewhere(); }))
+		<< "the open pop-up does not hold the pointer";
+
+	switch (c.action) {
+		case Action::kClickItem: {
+			const Frame& f = items[c.item];
+			ASSERT_EQ(run({"xdotool", "mousemove", std::to_string((f.left + f.right) / 2),
+				std::to_string((f.top + f.bottom) / 2), "click", "1"}), 0);
+			break;
+		}
+		case Action::kClickOutside:
+			ASSERT_EQ(run({"xdotool", "mousemove", std::to_string(menu.left > 50 ? 20 : fWidth - 20),
+				std::to_string(menu.top > 50 ? 20 : fHeight - 20), "click", "1"}), 0);
+			break;
+		case Action::kKeys: {
+			std::vector<std::string> args = {"xdotool", "key"};
+			std::istringstream keys(c.keys);
+			for (std::string key; keys >> key;)
+				args.push_back(key);
+			ASSERT_EQ(run(args), 0);
+			break;
+		}
+	}
+
+	EXPECT_EQ(child.ReadLine(), std::string("chosen ") + c.chosen);
+	EXPECT_EQ(child.Wait(), 0);
+	// Closed means gone from the screen and the pointer free again.
+	EXPECT_FALSE(MappedPopUp("templates", &shown));
+	EXPECT_FALSE(PointerGrabbedElsewhere());
+}
+
+const Case kCases[] = {
+	{"ClickOnItem", "screen", 400, 300, Action::kClickItem, 2, NULL, kLabels[2]},
+	{"PointerFromViewGetMouse", "view", 700, 450, Action::kClickItem, 1, NULL, kLabels[1]},
+	{"FirstItem", "screen", 90, 60, Action::kClickItem, 0, NULL, kLabels[0]},
+	{"NearTheBottomRightCorner", "screen", -3, -2, Action::kClickItem, 3, NULL, kLabels[3]},
+	{"ClickOutside", "screen", 400, 300, Action::kClickOutside, 0, NULL, "(none)"},
+	{"Escape", "screen", 400, 300, Action::kKeys, 0, "Escape", "(none)"},
+	{"EndThenEnter", "view", 500, 500, Action::kKeys, 0, "End Return", kLabels[3]},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PopUpMenuXTest, ::testing::ValuesIn(kCases),
+	[](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
