@@ -44,8 +44,9 @@ status_t BVolume::GetName(char* name) const
 		return fStatus;
 	if (name == nullptr)
 		return B_BAD_VALUE;
-	strncpy(name, fInfo.volume_name, B_FILE_NAME_LENGTH - 1);
-	name[B_FILE_NAME_LENGTH - 1] = '\0';
+	size_t length = strnlen(fInfo.volume_name, B_FILE_NAME_LENGTH - 1);
+	memcpy(name, fInfo.volume_name, length);
+	name[length] = '\0';
 	return B_OK;
 }
 
