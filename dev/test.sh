@@ -14,9 +14,11 @@ xvfb_pid=""
 cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null; true; }
 trap cleanup EXIT
 if [[ -z "${DISPLAY:-}" ]]; then
+	# -noreset: without it the server resets (and recentres the pointer)
+	# whenever its last client leaves, between two steps of a test.
 	for n in $(seq 90 120); do
 		[[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-		Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+		Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 		xvfb_pid=$!
 		export DISPLAY=":$n"
 		for _ in $(seq 50); do
