@@ -22,6 +22,20 @@
 
 namespace {
 
+// The file's modification time, on the node already open when there is one;
+// a file that could not be opened is looked up again, as it may have
+// appeared since.
+void
+set_modification_time(const entry_ref* ref, BNode& node)
+{
+	if (node.InitCheck() == B_OK) {
+		node.SetModificationTime(time(NULL));
+		return;
+	}
+	BEntry entry(ref, true);
+	entry.SetModificationTime(time(NULL));
+}
+
 bool
 has_attr(const BNode& node, const char* name)
 {
@@ -69,11 +83,21 @@ tint_and_set(BNodeInfo& nodeInfo, BBitmap* large, BBitmap* mini, rgb_color color
 		error_check("node_info.SetIcon(mini_icon) ", status);
 }
 
+// The scratch pair that carries icons between the lookup or refresh, the
+// tint and the write. Made only for the rows that change icons: most files
+// of a batch labelled with tinting off never need one.
+struct IconPair {
+	BBitmap large{BRect(0, 0, 31, 31), B_CMAP8, true};
+	BBitmap mini{BRect(0, 0, 15, 15), B_CMAP8, true};
+};
+
 void
-lookup_tint_and_set(entry_ref* ref, BNodeInfo& nodeInfo, BBitmap* large, BBitmap* mini,
-	rgb_color color)
+lookup_tint_and_set(entry_ref* ref, BNodeInfo& nodeInfo, rgb_color color)
 {
-	status_t status = MyGetTrackerIcon(ref, large, mini);
+	IconPair icons;
+	BBitmap* large = &icons.large;
+	BBitmap* mini = &icons.mini;
+	status_t status = icon_lookup_on_node(ref, nodeInfo, large, mini);
 	if (status != B_OK) {
 		error_check("MyGetTrackerIcon() ", status);
 		return;
@@ -82,13 +106,20 @@ lookup_tint_and_set(entry_ref* ref, BNodeInfo& nodeInfo, BBitmap* large, BBitmap
 }
 
 void
-label_file(entry_ref* ref, const char* name, bool doTint, bool hasColor, rgb_color color)
+refresh_tint_and_set(BNodeInfo& nodeInfo, rgb_color color)
 {
-	BEntry entry(ref, true);
-	BNode node(&entry);
+	IconPair icons;
+	if (refresh_icons(nodeInfo, &icons.large, &icons.mini))
+		tint_and_set(nodeInfo, &icons.large, &icons.mini, color);
+}
+
+// `node` is the file the ref leads to with links followed, opened once for
+// every step of the row (and for the lookup, which asks the same file).
+void
+label_file(entry_ref* ref, BNode& node, const char* name, bool doTint, bool hasColor,
+	rgb_color color)
+{
 	BNodeInfo nodeInfo(&node);
-	BBitmap large(BRect(0, 0, 31, 31), B_CMAP8, true);
-	BBitmap mini(BRect(0, 0, 15, 15), B_CMAP8, true);
 
 	if (!has_attr(node, LABEL_ATTR)) {
 		printf("NO LABEL\n");
@@ -96,7 +127,7 @@ label_file(entry_ref* ref, const char* name, bool doTint, bool hasColor, rgb_col
 		if (!has_attr(node, LARGE_ICON_ATTR)) {
 			printf("NO ICON\n");
 			if (doTint && hasColor)
-				lookup_tint_and_set(ref, nodeInfo, &large, &mini, color);
+				lookup_tint_and_set(ref, nodeInfo, color);
 			return;
 		}
 		printf("GOT ICON\n");
@@ -105,8 +136,7 @@ label_file(entry_ref* ref, const char* name, bool doTint, bool hasColor, rgb_col
 		bool backedUp = backup_icons(node);
 		if (!doTint || !hasColor || !backedUp)
 			return;
-		if (refresh_icons(nodeInfo, &large, &mini))
-			tint_and_set(nodeInfo, &large, &mini, color);
+		refresh_tint_and_set(nodeInfo, color);
 		return;
 	}
 
@@ -116,15 +146,14 @@ label_file(entry_ref* ref, const char* name, bool doTint, bool hasColor, rgb_col
 		return;
 	if (!has_attr(node, LARGE_BACKUP_ATTR)) {
 		printf("NO BACKUP-ICON\n");
-		lookup_tint_and_set(ref, nodeInfo, &large, &mini, color);
+		lookup_tint_and_set(ref, nodeInfo, color);
 		return;
 	}
 	printf("GOT BACKUP-ICON\n");
 	// Tinting starts again from the untinted icon, so relabelling gives the
 	// same icons as a first labelling with the new colour.
 	restore_icons(node);
-	if (refresh_icons(nodeInfo, &large, &mini))
-		tint_and_set(nodeInfo, &large, &mini, color);
+	refresh_tint_and_set(nodeInfo, color);
 }
 
 }  // namespace
@@ -142,10 +171,11 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 
 	entry_ref ref;
 	while (refs->FindRef("refs", 0, &ref) == B_OK) {
-		label_file(&ref, name, doTint, hasColor, color);
-		if (doModify) {
-			BEntry entry(&ref, true);
-			entry.SetModificationTime(time(NULL));
+		{
+			BNode node(&ref);
+			label_file(&ref, node, name, doTint, hasColor, color);
+			if (doModify)
+				set_modification_time(&ref, node);
 		}
 		// A reference that can't be removed would be found again forever.
 		if (refs->RemoveData("refs", 0) != B_OK)

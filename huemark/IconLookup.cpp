@@ -50,7 +50,12 @@ MyGetTrackerIcon(entry_ref* ref, BBitmap* large, BBitmap* mini)
 	BEntry entry(ref, true);
 	BNode node(&entry);
 	BNodeInfo nodeInfo(&node);
+	return icon_lookup_on_node(ref, nodeInfo, large, mini);
+}
 
+status_t
+icon_lookup_on_node(const entry_ref* ref, BNodeInfo& nodeInfo, BBitmap* large, BBitmap* mini)
+{
 	char type[B_MIME_TYPE_LENGTH];
 	if (nodeInfo.GetType(type) != B_OK)
 		type[0] = '\0';

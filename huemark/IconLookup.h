@@ -4,6 +4,7 @@
 #include <SupportDefs.h>
 
 class BBitmap;
+class BNodeInfo;
 struct entry_ref;
 
 // Asks, in order, the file's preferred application (its icon for the
@@ -14,3 +15,9 @@ struct entry_ref;
 // are B_CMAP8 bitmaps of the caller; either may be NULL, a scratch bitmap
 // then stands in for it during the call.
 status_t MyGetTrackerIcon(entry_ref* ref, BBitmap* large, BBitmap* mini);
+
+// The same chain on a file its caller has open already: `nodeInfo` is set
+// to the node `ref` leads to with links followed, and `ref` gives only the
+// name printed. Both bitmaps must be given.
+status_t icon_lookup_on_node(const entry_ref* ref, BNodeInfo& nodeInfo, BBitmap* large,
+	BBitmap* mini);

@@ -22,11 +22,10 @@ remove_attr(BNode& node, const char* name, const char* failure)
 		error_check(failure, status);
 }
 
+// `node` is the file the ref leads to with links followed.
 void
-unlabel_file(entry_ref* ref)
+unlabel_file(BNode& node)
 {
-	BEntry entry(ref, true);
-	BNode node(&entry);
 	attr_info info;
 
 	if (node.GetAttrInfo(LABEL_ATTR, &info) != B_OK) {
@@ -59,10 +58,20 @@ RemoveLabel(BMessage* refs, bool doModify)
 		return;
 	entry_ref ref;
 	while (refs->FindRef("refs", 0, &ref) == B_OK) {
-		unlabel_file(&ref);
-		if (doModify) {
-			BEntry entry(&ref, true);
-			entry.SetModificationTime(time(NULL));
+		{
+			// One open serves the row and the modification time; a file
+			// that could not be opened is looked up again for the time, as
+			// it may have appeared since.
+			BNode node(&ref);
+			unlabel_file(node);
+			if (doModify) {
+				if (node.InitCheck() == B_OK) {
+					node.SetModificationTime(time(NULL));
+				} else {
+					BEntry entry(&ref, true);
+					entry.SetModificationTime(time(NULL));
+				}
+			}
 		}
 		if (refs->RemoveData("refs", 0) != B_OK)
 			break;
