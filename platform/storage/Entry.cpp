@@ -1,4 +1,5 @@
 #include "Entry.h"
+#include "IndexHooks.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -205,6 +206,11 @@ status_t BEntry::Rename(const char* path, bool clobber)
 	} else if (rename(fPath.c_str(), resolved.c_str()) != 0) {
 		return status_from_errno(errno);
 	}
+	// The indexes know entries by path; tell them where this one went. The
+	// rename itself succeeded, so a failing index update is not its failure.
+	struct stat moved;
+	if (lstat(resolved.c_str(), &moved) == 0)
+		platform::index_note_entry_moved(fPath.c_str(), platform::NodeLocation{resolved.c_str(), &moved});
 	fPath = resolved;
 	return B_OK;
 }

@@ -2,6 +2,8 @@
 // file, the files below a renamed directory, and a file replaced by a move.
 #include <gtest/gtest.h>
 
+#include <Entry.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -102,6 +104,17 @@ TEST_F(IndexMovesTest, RenamedAndMovedFileStaysFound)
 	EXPECT_EQ(Matches("META:label=red"), std::vector<std::string>{"sub/c"});
 	// The entry also answers for its new name.
 	EXPECT_EQ(Matches("META:label=red && name=c"), std::vector<std::string>{"sub/c"});
+}
+
+TEST_F(IndexMovesTest, EntryRenamedIntoAnotherDirectoryStaysFound)
+{
+	// A move to another directory cannot be found again by inode in the old
+	// one: BEntry::Rename itself must tell the index.
+	Make("a", "red");
+	ASSERT_EQ(mkdir(fDir.file("elsewhere").c_str(), 0755), 0);
+	BEntry entry(fDir.file("a").c_str());
+	ASSERT_EQ(entry.Rename(fDir.file("elsewhere/moved").c_str()), B_OK);
+	EXPECT_EQ(Matches("META:label=red"), std::vector<std::string>{"elsewhere/moved"});
 }
 
 TEST_F(IndexMovesTest, RenamedDirectoryCarriesEverythingBelowIt)
