@@ -28,24 +28,36 @@ const IconCopy kLargeRestore = {LARGE_BACKUP_ATTR, LARGE_ICON_ATTR, B_LARGE_ICON
 const IconCopy kMiniRestore = {MINI_BACKUP_ATTR, MINI_ICON_ATTR, B_MINI_ICON_TYPE,
 	"node.ReadAttr(" MINI_BACKUP_ATTR ") ", "node.WriteAttr(" MINI_ICON_ATTR ") "};
 
-bool
-copy_attr(BNode& node, const IconCopy& copy)
+// Room for the largest value an extended attribute can hold, so a copy is
+// one read of the whole value: asking its size first would read it twice.
+constexpr size_t kMaxValueSize = 65536;
+
+std::vector<char>&
+copy_buffer()
 {
-	attr_info info;
-	status_t status = node.GetAttrInfo(copy.source, &info);
-	if (status != B_OK) {
-		error_check(copy.readFailure, status);
-		return false;
-	}
-	// An empty value reads as 0 bytes, which counts as a failed read.
-	size_t size = info.size > 0 ? (size_t)info.size : 0;
-	std::vector<char> buffer(size + 1);
-	ssize_t read = node.ReadAttr(copy.source, copy.type, 0, buffer.data(), size);
+	thread_local std::vector<char> buffer(kMaxValueSize);
+	return buffer;
+}
+
+// The source as read, or its failure status; 0 for an empty value.
+ssize_t
+read_source(BNode& node, const IconCopy& copy)
+{
+	std::vector<char>& buffer = copy_buffer();
+	return node.ReadAttr(copy.source, copy.type, 0, buffer.data(), buffer.size());
+}
+
+// Writes what read_source() gave. An empty value or a failed read counts as
+// a failed read, printed with the status the read returned.
+bool
+write_copy(BNode& node, const IconCopy& copy, ssize_t read)
+{
 	if (read <= 0) {
 		error_check(copy.readFailure, (long)read);
 		return false;
 	}
-	ssize_t written = node.WriteAttr(copy.destination, copy.type, 0, buffer.data(), (size_t)read);
+	ssize_t written = node.WriteAttr(copy.destination, copy.type, 0, copy_buffer().data(),
+		(size_t)read);
 	if (written <= 0) {
 		error_check(copy.writeFailure, (long)written);
 		return false;
@@ -54,10 +66,21 @@ copy_attr(BNode& node, const IconCopy& copy)
 }
 
 bool
-has_attr(const BNode& node, const char* name)
+copy_attr(BNode& node, const IconCopy& copy)
 {
-	attr_info info;
-	return node.GetAttrInfo(name, &info) == B_OK;
+	return write_copy(node, copy, read_source(node, copy));
+}
+
+// The mini copy is due only when its source exists: a source that can't be
+// read at all (absent, or refused) is skipped without a word, as a failed
+// GetAttrInfo would be, while an empty one still fails its copy.
+bool
+copy_attr_if_present(BNode& node, const IconCopy& copy)
+{
+	ssize_t read = read_source(node, copy);
+	if (read < 0)
+		return true;
+	return write_copy(node, copy, read);
 }
 
 }  // namespace
@@ -66,16 +89,12 @@ bool
 backup_icons(BNode& node)
 {
 	bool ok = copy_attr(node, kLargeBackup);
-	if (has_attr(node, MINI_ICON_ATTR))
-		ok = copy_attr(node, kMiniBackup) && ok;
-	return ok;
+	return copy_attr_if_present(node, kMiniBackup) && ok;
 }
 
 bool
 restore_icons(BNode& node)
 {
 	bool ok = copy_attr(node, kLargeRestore);
-	if (has_attr(node, MINI_BACKUP_ATTR))
-		ok = copy_attr(node, kMiniRestore) && ok;
-	return ok;
+	return copy_attr_if_present(node, kMiniRestore) && ok;
 }
