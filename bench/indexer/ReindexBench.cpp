@@ -2,7 +2,8 @@
 // against the floor of walking the same tree and reading each entry's label
 // attribute with plain system calls (the walk of floor_walk_labels.cpp).
 // The volume is an ext4 image mounted on a loop device (tmpfs when that is
-// not possible); run as root.
+// not possible); run as root. The index database lives in a sandbox of the
+// run, and the volume in a mount namespace of its own.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -25,8 +26,11 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <Node.h>
+#include <Query.h>
 #include <TypeConstants.h>
+#include <Volume.h>
 
+#include "IndexerBenchSupport.h"
 #include "VolumeIndexLooper.h"
 
 namespace {
@@ -177,6 +181,60 @@ void BM_ReindexPass(benchmark::State& state)
 }
 BENCHMARK(BM_ReindexPass)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The pass broken into its steps, to show where its time goes: the query's
+// walk alone, the walk with a node opened for every entry, and both with the
+// label's attribute info asked for (the whole pass but for the 1% rewritten).
+enum PassStep { kWalk, kOpenNodes, kAttrInfo };
+
+void run_steps(benchmark::State& state, PassStep step)
+{
+	if (!volume().ready) {
+		state.SkipWithError("no volume (needs root)");
+		return;
+	}
+	BVolume target(volume().device);
+	long entries = 0, labelled = 0;
+	for (auto _ : state) {
+		entries = labelled = 0;
+		BQuery query;
+		query.SetVolume(&target);
+		query.SetPredicate("(name=*)");
+		if (query.Fetch() != B_OK) {
+			state.SkipWithError("Fetch failed");
+			return;
+		}
+		entry_ref ref;
+		while (query.GetNextRef(&ref) == B_OK) {
+			entries++;
+			if (step == kWalk)
+				continue;
+			BNode node;
+			if (node.SetTo(&ref) != B_OK || step == kOpenNodes)
+				continue;
+			attr_info info;
+			if (node.GetAttrInfo("META:label", &info) == B_OK)
+				labelled++;
+		}
+	}
+	state.counters["entries"] = static_cast<double>(entries);
+	state.counters["labelled"] = static_cast<double>(labelled);
+}
+
+void BM_PassStepWalk(benchmark::State& state) { run_steps(state, kWalk); }
+void BM_PassStepOpenNodes(benchmark::State& state) { run_steps(state, kOpenNodes); }
+void BM_PassStepAttrInfo(benchmark::State& state) { run_steps(state, kAttrInfo); }
+BENCHMARK(BM_PassStepWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PassStepOpenNodes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PassStepAttrInfo)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	std::string sandbox = bench::enter_sandbox();
+	benchmark::Initialize(&argc, argv);
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	bench::leave_sandbox(sandbox);
+	return 0;
+}
