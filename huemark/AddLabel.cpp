@@ -124,7 +124,10 @@ label_file(entry_ref* ref, BNode& node, const char* name, bool doTint, bool hasC
 	if (!has_attr(node, LABEL_ATTR)) {
 		printf("NO LABEL\n");
 		write_label(node, name);
-		if (!has_attr(node, LARGE_ICON_ATTR)) {
+		// Reading the icon answers whether the file has one and is the
+		// backup's read too.
+		ssize_t largeIcon = read_large_icon(node);
+		if (largeIcon < 0) {
 			printf("NO ICON\n");
 			if (doTint && hasColor)
 				lookup_tint_and_set(ref, nodeInfo, color);
@@ -133,7 +136,7 @@ label_file(entry_ref* ref, BNode& node, const char* name, bool doTint, bool hasC
 		printf("GOT ICON\n");
 		// A backup that failed is the only copy of the user's icon that
 		// could have been made: overwriting the icon now would lose it.
-		bool backedUp = backup_icons(node);
+		bool backedUp = backup_icons(node, largeIcon);
 		if (!doTint || !hasColor || !backedUp)
 			return;
 		refresh_tint_and_set(nodeInfo, color);
@@ -144,7 +147,8 @@ label_file(entry_ref* ref, BNode& node, const char* name, bool doTint, bool hasC
 	write_label(node, name);
 	if (!doTint || !hasColor)
 		return;
-	if (!has_attr(node, LARGE_BACKUP_ATTR)) {
+	ssize_t largeBackup = read_large_backup(node);
+	if (largeBackup < 0) {
 		printf("NO BACKUP-ICON\n");
 		lookup_tint_and_set(ref, nodeInfo, color);
 		return;
@@ -152,7 +156,7 @@ label_file(entry_ref* ref, BNode& node, const char* name, bool doTint, bool hasC
 	printf("GOT BACKUP-ICON\n");
 	// Tinting starts again from the untinted icon, so relabelling gives the
 	// same icons as a first labelling with the new colour.
-	restore_icons(node);
+	restore_icons(node, largeBackup);
 	refresh_tint_and_set(nodeInfo, color);
 }
 

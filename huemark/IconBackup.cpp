@@ -65,12 +65,6 @@ write_copy(BNode& node, const IconCopy& copy, ssize_t read)
 	return true;
 }
 
-bool
-copy_attr(BNode& node, const IconCopy& copy)
-{
-	return write_copy(node, copy, read_source(node, copy));
-}
-
 // The mini copy is due only when its source exists: a source that can't be
 // read at all (absent, or refused) is skipped without a word, as a failed
 // GetAttrInfo would be, while an empty one still fails its copy.
@@ -88,13 +82,37 @@ copy_attr_if_present(BNode& node, const IconCopy& copy)
 bool
 backup_icons(BNode& node)
 {
-	bool ok = copy_attr(node, kLargeBackup);
-	return copy_attr_if_present(node, kMiniBackup) && ok;
+	return backup_icons(node, read_source(node, kLargeBackup));
 }
 
 bool
 restore_icons(BNode& node)
 {
-	bool ok = copy_attr(node, kLargeRestore);
+	return restore_icons(node, read_source(node, kLargeRestore));
+}
+
+ssize_t
+read_large_icon(BNode& node)
+{
+	return read_source(node, kLargeBackup);
+}
+
+ssize_t
+read_large_backup(BNode& node)
+{
+	return read_source(node, kLargeRestore);
+}
+
+bool
+backup_icons(BNode& node, ssize_t largeRead)
+{
+	bool ok = write_copy(node, kLargeBackup, largeRead);
+	return copy_attr_if_present(node, kMiniBackup) && ok;
+}
+
+bool
+restore_icons(BNode& node, ssize_t largeRead)
+{
+	bool ok = write_copy(node, kLargeRestore, largeRead);
 	return copy_attr_if_present(node, kMiniRestore) && ok;
 }

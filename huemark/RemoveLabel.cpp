@@ -34,7 +34,10 @@ unlabel_file(BNode& node)
 	}
 	printf("GOT LABEL\n");
 	remove_attr(node, LABEL_ATTR, "node.RemoveAttr(" LABEL_ATTR ") ");
-	if (node.GetAttrInfo(LARGE_BACKUP_ATTR, &info) != B_OK) {
+	// Reading the backup answers whether there is one and is the
+	// restore's read too.
+	ssize_t largeBackup = read_large_backup(node);
+	if (largeBackup < 0) {
 		printf("NO BACKUP-ICON\n");
 		remove_attr(node, LARGE_ICON_ATTR, "node.RemoveAttr(" LARGE_ICON_ATTR ") ");
 		remove_attr(node, MINI_ICON_ATTR, "node.RemoveAttr(" MINI_ICON_ATTR ") ");
@@ -43,7 +46,7 @@ unlabel_file(BNode& node)
 	printf("GOT BACKUP-ICON\n");
 	// The backups are the only copy of the file's own icons: after a failed
 	// restore they stay, so a later removal can try again.
-	if (!restore_icons(node))
+	if (!restore_icons(node, largeBackup))
 		return;
 	remove_attr(node, LARGE_BACKUP_ATTR, "node.RemoveAttr(" LARGE_BACKUP_ATTR ") ");
 	remove_attr(node, MINI_BACKUP_ATTR, "node.RemoveAttr(" MINI_BACKUP_ATTR ") ");

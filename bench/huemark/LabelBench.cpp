@@ -23,6 +23,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -198,8 +200,52 @@ BM_PlatformCallsLabelOnly(benchmark::State& state)
 		benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The system calls AddLabel makes for a file without icons, tinting off,
+// made straight on the paths: the directory check and lstat of the ref's
+// resolution, the label's size, the types record's read and write around
+// the label, the icon's size and the modification time. What is left of
+// AddLabelOnly above this is the engine's and the storage kit's own cost.
+void
+BM_RawCallsLabelOnly(benchmark::State& state)
+{
+	int count = (int)state.range(0);
+	std::string dir = make_files(count, false);
+	std::vector<std::string> paths;
+	for (int i = 0; i < count; i++) {
+		char leaf[32];
+		snprintf(leaf, sizeof(leaf), "/f%06d", i);
+		paths.push_back(dir + leaf);
+	}
+	std::vector<char> buffer(4096);
+	for (auto _ : state) {
+		for (int i = 0; i < count; i++) {
+			const char* path = paths[i].c_str();
+			struct stat st;
+			stat(dir.c_str(), &st);
+			lstat(path, &st);
+			lgetxattr(path, "user.META:label", buffer.data(), buffer.size());
+			lgetxattr(path, "user.huemark.types", buffer.data(), buffer.size());
+			lsetxattr(path, "user.META:label", "Hot", 4, 0);
+			// Unique per file, the size of the record the kit writes.
+			unsigned char record[33];
+			for (size_t k = 0; k < sizeof(record); k++)
+				record[k] = (unsigned char)(i * 131 + (int)k * 7 + (i >> 8));
+			lsetxattr(path, "user.huemark.types", record, sizeof(record), 0);
+			lgetxattr(path, "user.BEOS:L:STD_ICON", buffer.data(), buffer.size());
+			struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr), 0}};
+			utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
+		}
+	}
+	state.counters["files/s"] = benchmark::Counter((double)count * state.iterations(),
+		benchmark::Counter::kIsRate);
+	state.counters["per_file"] = benchmark::Counter((double)count * state.iterations(),
+		benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(BM_RawCallsLabelOnly)->Arg(10000)->Iterations(1)
+	->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlatformCallsLabelOnly)->Arg(10000)->Iterations(1)
 	->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AddLabelOwnIconsTint)->Arg(2000)->Arg(10000)->Arg(50000)

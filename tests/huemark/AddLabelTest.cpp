@@ -47,6 +47,13 @@ lookup_trace(const std::string& leaf)
 		"GOT ICON: from filetype\n";
 }
 
+// The trace of a copy whose source is present but empty.
+std::string
+empty_read(const char* source)
+{
+	return std::string("node.ReadAttr(") + source + ") Explanation: " + status_text(B_OK) + "\n";
+}
+
 typedef std::optional<Bytes> Attr;
 
 struct FileState {
@@ -171,6 +178,18 @@ TEST_F(AddLabelTest, EachRowOfTheDecisionTable)
 			"LABEL\nGOT BACKUP-ICON\n",
 			{hot, expected_tint(kBackupLarge, Red), expected_tint(kBackupMini, Red), kBackupLarge,
 				kBackupMini}},
+		// An icon attribute that is there but empty reads as 0 bytes: its
+		// copy is a failed read with status 0 and writes nothing, and the
+		// other icon's copy still runs.
+		{"row3-empty-mini", {{}, kOwnLarge, Bytes{}, {}, {}}, false,
+			"NO LABEL\nGOT ICON\n" + empty_read(MINI_ICON_ATTR),
+			{hot, kOwnLarge, Bytes{}, kOwnLarge, {}}},
+		{"row3-empty-large", {{}, Bytes{}, kOwnMini, {}, {}}, false,
+			"NO LABEL\nGOT ICON\n" + empty_read(LARGE_ICON_ATTR),
+			{hot, Bytes{}, kOwnMini, {}, kOwnMini}},
+		{"row7-empty-mini-backup", {cool, kOwnLarge, kOwnMini, kBackupLarge, Bytes{}}, true,
+			"LABEL\nGOT BACKUP-ICON\n" + empty_read(MINI_BACKUP_ATTR),
+			{hot, expected_tint(kBackupLarge, Red), tintedMini, kBackupLarge, Bytes{}}},
 		// Without a mini backup the current mini icon stays and is tinted
 		// once more.
 		{"row7-no-mini-backup", {cool, kOwnLarge, kOwnMini, kBackupLarge, {}}, true,

@@ -111,6 +111,11 @@ TEST(RemoveLabelTest, EachRowOfTheDecisionTable)
 			"GOT LABEL\nNO BACKUP-ICON\n" + absent_removal(LARGE_ICON_ATTR), {{}, {}, {}, {}, {}}},
 		{"row3", {kHot, kTintLarge, kTintMini, kOwnLarge, kOwnMini}, "GOT LABEL\nGOT BACKUP-ICON\n",
 			{{}, kOwnLarge, kOwnMini, {}, {}}},
+		// An empty mini backup is a failed restore: both backups stay.
+		{"row3-empty-mini-backup", {kHot, kTintLarge, kTintMini, kOwnLarge, Bytes{}},
+			"GOT LABEL\nGOT BACKUP-ICON\nnode.ReadAttr(" MINI_BACKUP_ATTR ") Explanation: "
+				+ std::string(status_text(B_OK)) + "\n",
+			{{}, kOwnLarge, kTintMini, kOwnLarge, Bytes{}}},
 		// No mini backup: the tinted mini icon stays, and its backup's
 		// removal fails.
 		{"row3-no-mini-backup", {kHot, kTintLarge, kTintMini, kOwnLarge, {}},
