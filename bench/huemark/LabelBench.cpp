@@ -8,6 +8,7 @@
 #include "RemoveLabel.h"
 
 #include <AppDefs.h>
+#include <AttributeEncoding.h>
 #include <Entry.h>
 #include <Message.h>
 #include <Node.h>
@@ -217,6 +218,7 @@ BM_RawCallsLabelOnly(benchmark::State& state)
 		paths.push_back(dir + leaf);
 	}
 	std::vector<char> buffer(4096);
+	std::vector<uint8> record;
 	for (auto _ : state) {
 		for (int i = 0; i < count; i++) {
 			const char* path = paths[i].c_str();
@@ -226,11 +228,13 @@ BM_RawCallsLabelOnly(benchmark::State& state)
 			lgetxattr(path, "user.META:label", buffer.data(), buffer.size());
 			lgetxattr(path, "user.huemark.types", buffer.data(), buffer.size());
 			lsetxattr(path, "user.META:label", "Hot", 4, 0);
-			// Unique per file, the size of the record the kit writes.
-			unsigned char record[33];
-			for (size_t k = 0; k < sizeof(record); k++)
-				record[k] = (unsigned char)(i * 131 + (int)k * 7 + (i >> 8));
-			lsetxattr(path, "user.huemark.types", record, sizeof(record), 0);
+			// The record's own bytes: ext4 shares identical attribute blocks,
+			// so made-up bytes that repeat between files would measure a
+			// cheaper write than the kit's salted record gets.
+			platform::AttributeEncoding::TypesRecord types;
+			types.Set("user.META:label", B_STRING_TYPE);
+			types.Serialize(platform::AttributeEncoding::Salt(st, "user.huemark.types"), &record);
+			lsetxattr(path, "user.huemark.types", record.data(), record.size(), 0);
 			lgetxattr(path, "user.BEOS:L:STD_ICON", buffer.data(), buffer.size());
 			struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr), 0}};
 			utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
