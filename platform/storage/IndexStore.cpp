@@ -23,6 +23,7 @@ constexpr bigtime_t kWriteDeadline = 60000000;
 constexpr int kBusyTimeoutMs = 5000;
 constexpr uint32 kPruneEvery = 256;
 constexpr int64 kChangeLogSeconds = 120;
+const char* const kPageSizePragma = "PRAGMA page_size=1024";
 
 const char* const kSchema =
 	"CREATE TABLE IF NOT EXISTS indexes("
@@ -38,7 +39,10 @@ const char* const kSchema =
 	" directory INTEGER NOT NULL, name TEXT NOT NULL, dir_path TEXT NOT NULL,"
 	" had_old INTEGER NOT NULL, old BLOB, has_new INTEGER NOT NULL, new BLOB,"
 	" at INTEGER NOT NULL);"
-	"CREATE INDEX IF NOT EXISTS changes_by_index ON changes(idx, seq);";
+	// Readers ask for the few changes after their last sequence number,
+	// which the rowid range finds; a second index on the log would cost
+	// every write another page.
+	"DROP INDEX IF EXISTS changes_by_index;";
 
 std::string column_blob(sqlite3_stmt* statement, int column)
 {
@@ -135,6 +139,11 @@ status_t IndexStore::Open(const std::string& path, bool create)
 		return status_from_sqlite(code);
 	}
 	sqlite3_busy_timeout(fDatabase, kBusyTimeoutMs);
+	// A change touches a handful of pages, each written whole to the WAL
+	// and checksummed; small pages make that write small. Only takes effect
+	// on a database not yet made.
+	if (create)
+		Exec(kPageSizePragma);
 	// Switching to WAL needs the database to itself for a moment; wait for
 	// it like any other write.
 	status_t status = B_BUSY;
@@ -146,6 +155,8 @@ status_t IndexStore::Open(const std::string& path, bool create)
 	}
 	if (status == B_OK)
 		status = Exec("PRAGMA synchronous=NORMAL");
+	if (status == B_OK)
+		status = Exec("PRAGMA wal_autocheckpoint=4000");
 	// Databases are made with their tables; opening an existing one for
 	// reading must not queue behind writers for the write lock.
 	if (status == B_OK && create)
@@ -178,6 +189,17 @@ sqlite3_stmt* IndexStore::Prepare(const char* sql)
 	return statement;
 }
 
+status_t IndexStore::Step(const char* sql)
+{
+	// Kept prepared: parsing BEGIN and COMMIT anew cost a tenth of a write.
+	sqlite3_stmt* statement = Prepare(sql);
+	if (statement == nullptr)
+		return status_from_sqlite(sqlite3_errcode(fDatabase));
+	int code = sqlite3_step(statement);
+	sqlite3_reset(statement);
+	return status_from_sqlite(code);
+}
+
 template <typename Body>
 status_t IndexStore::WriteTransaction(Body body)
 {
@@ -185,15 +207,16 @@ status_t IndexStore::WriteTransaction(Body body)
 		return B_NO_INIT;
 	bigtime_t deadline = system_time() + kWriteDeadline;
 	for (;;) {
-		status_t status = Exec("BEGIN IMMEDIATE");
+		status_t status = Step("BEGIN IMMEDIATE");
 		if (status == B_OK) {
 			status = body();
 			if (status == B_OK) {
-				status = Exec("COMMIT");
+				status = Step("COMMIT");
 				if (status == B_OK)
 					return B_OK;
 			}
-			Exec("ROLLBACK");
+			if (!sqlite3_get_autocommit(fDatabase))
+				Step("ROLLBACK");
 		}
 		// Only contention is retried; the busy handler already waited, so
 		// this loop runs a few times at most under heavy load.
@@ -324,6 +347,7 @@ status_t IndexStore::RecordChange(int64 indexId, const IndexEntry& entry, bool h
 		" VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 	if (insert == nullptr)
 		return B_ERROR;
+	int64 now = static_cast<int64>(time(nullptr));
 	sqlite3_bind_int64(insert, 1, indexId);
 	sqlite3_bind_int64(insert, 2, entry.node);
 	sqlite3_bind_int64(insert, 3, entry.directory);
@@ -335,7 +359,7 @@ status_t IndexStore::RecordChange(int64 indexId, const IndexEntry& entry, bool h
 	sqlite3_bind_int(insert, 8, hasNew ? 1 : 0);
 	if (hasNew)
 		bind_blob(insert, 9, newValue);
-	sqlite3_bind_int64(insert, 10, static_cast<int64>(time(nullptr)));
+	sqlite3_bind_int64(insert, 10, now);
 	int code = sqlite3_step(insert);
 	sqlite3_reset(insert);
 	if (code != SQLITE_DONE)
@@ -343,9 +367,15 @@ status_t IndexStore::RecordChange(int64 indexId, const IndexEntry& entry, bool h
 	if (++fWrites % kPruneEvery == 0) {
 		// Watchers read the log within milliseconds of a change; what is
 		// older than a few minutes has been read by everyone still alive.
-		sqlite3_stmt* prune = Prepare("DELETE FROM changes WHERE at < ?");
+		// Sequence numbers are handed out in commit order, so the old rows
+		// are a prefix of the log: the horizon is the first young row, found
+		// by walking only the rows that go, and the delete is a rowid range.
+		// The row just inserted is young, so the horizon always exists.
+		sqlite3_stmt* prune = Prepare(
+			"DELETE FROM changes WHERE seq <"
+			" (SELECT seq FROM changes WHERE at >= ? ORDER BY seq LIMIT 1)");
 		if (prune != nullptr) {
-			sqlite3_bind_int64(prune, 1, static_cast<int64>(time(nullptr)) - kChangeLogSeconds);
+			sqlite3_bind_int64(prune, 1, now - kChangeLogSeconds);
 			sqlite3_step(prune);
 			sqlite3_reset(prune);
 		}
@@ -353,26 +383,44 @@ status_t IndexStore::RecordChange(int64 indexId, const IndexEntry& entry, bool h
 	return B_OK;
 }
 
+status_t IndexStore::FindEntry(const char* attribute, int64 node, IndexDefinition* definition,
+	bool* hadOld, std::string* oldValue)
+{
+	sqlite3_stmt* select = Prepare(
+		"SELECT indexes.id, indexes.type, indexes.flags, entries.value FROM indexes"
+		" LEFT JOIN entries ON entries.idx = indexes.id AND entries.node = ?2"
+		" WHERE indexes.name = ?1");
+	if (select == nullptr)
+		return B_ERROR;
+	sqlite3_bind_text(select, 1, attribute, -1, SQLITE_STATIC);
+	sqlite3_bind_int64(select, 2, node);
+	int code = sqlite3_step(select);
+	if (code == SQLITE_ROW) {
+		definition->id = sqlite3_column_int64(select, 0);
+		definition->name = attribute;
+		definition->type = static_cast<uint32>(sqlite3_column_int64(select, 1));
+		definition->flags = static_cast<uint32>(sqlite3_column_int64(select, 2));
+		// Values are stored as blobs, never NULL, so NULL means no entry.
+		*hadOld = sqlite3_column_type(select, 3) != SQLITE_NULL;
+		*oldValue = *hadOld ? column_blob(select, 3) : std::string();
+	}
+	sqlite3_reset(select);
+	if (code == SQLITE_ROW)
+		return B_OK;
+	return code == SQLITE_DONE ? B_ENTRY_NOT_FOUND : status_from_sqlite(code);
+}
+
 status_t IndexStore::NoteWritten(const char* attribute, uint32 type, const IndexEntry& entry)
 {
 	return WriteTransaction([&]() -> status_t {
 		IndexDefinition definition;
-		status_t status = Find(attribute, &definition);
+		bool hadOld = false;
+		std::string oldValue;
+		status_t status = FindEntry(attribute, entry.node, &definition, &hadOld, &oldValue);
 		if (status == B_ENTRY_NOT_FOUND)
 			return B_OK;
 		if (status != B_OK)
 			return status;
-		sqlite3_stmt* select = Prepare("SELECT value FROM entries WHERE idx = ? AND node = ?");
-		if (select == nullptr)
-			return B_ERROR;
-		sqlite3_bind_int64(select, 1, definition.id);
-		sqlite3_bind_int64(select, 2, entry.node);
-		int code = sqlite3_step(select);
-		bool hadOld = code == SQLITE_ROW;
-		std::string oldValue = hadOld ? column_blob(select, 0) : std::string();
-		sqlite3_reset(select);
-		if (code != SQLITE_ROW && code != SQLITE_DONE)
-			return status_from_sqlite(code);
 
 		if (type != definition.type) {
 			// A value of another type is not one this index holds.
@@ -383,29 +431,34 @@ status_t IndexStore::NoteWritten(const char* attribute, uint32 type, const Index
 				return B_ERROR;
 			sqlite3_bind_int64(remove, 1, definition.id);
 			sqlite3_bind_int64(remove, 2, entry.node);
-			code = sqlite3_step(remove);
+			int code = sqlite3_step(remove);
 			sqlite3_reset(remove);
 			if (code != SQLITE_DONE)
 				return status_from_sqlite(code);
 			return RecordChange(definition.id, entry, true, oldValue, false, std::string());
 		}
 
-		sqlite3_stmt* insert = Prepare(
-			"INSERT OR REPLACE INTO entries(idx, node, directory, name, dir_path, value)"
-			" VALUES(?, ?, ?, ?, ?, ?)");
-		if (insert == nullptr)
+		sqlite3_stmt* upsert = Prepare(
+			"INSERT INTO entries(idx, node, directory, name, dir_path, value)"
+			" VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(idx, node) DO UPDATE SET"
+			" directory = excluded.directory, name = excluded.name,"
+			" dir_path = excluded.dir_path, value = excluded.value");
+		if (upsert == nullptr)
 			return B_ERROR;
-		sqlite3_bind_int64(insert, 1, definition.id);
-		sqlite3_bind_int64(insert, 2, entry.node);
-		sqlite3_bind_int64(insert, 3, entry.directory);
-		bind_text(insert, 4, entry.name);
-		bind_text(insert, 5, entry.directoryPath);
-		bind_blob(insert, 6, entry.value);
-		code = sqlite3_step(insert);
-		sqlite3_reset(insert);
+		sqlite3_bind_int64(upsert, 1, definition.id);
+		sqlite3_bind_int64(upsert, 2, entry.node);
+		sqlite3_bind_int64(upsert, 3, entry.directory);
+		bind_text(upsert, 4, entry.name);
+		bind_text(upsert, 5, entry.directoryPath);
+		bind_blob(upsert, 6, entry.value);
+		int code = sqlite3_step(upsert);
+		sqlite3_reset(upsert);
 		if (code != SQLITE_DONE)
 			return status_from_sqlite(code);
-		sqlite3_stmt* touch = Prepare("UPDATE indexes SET modified = ? WHERE id = ?");
+		// The time has a resolution of seconds; rewriting the same second
+		// would put the index table's page into every commit.
+		sqlite3_stmt* touch = Prepare(
+			"UPDATE indexes SET modified = ?1 WHERE id = ?2 AND modified != ?1");
 		if (touch != nullptr) {
 			sqlite3_bind_int64(touch, 1, static_cast<int64>(time(nullptr)));
 			sqlite3_bind_int64(touch, 2, definition.id);
@@ -420,29 +473,19 @@ status_t IndexStore::NoteRemoved(const char* attribute, const IndexEntry& entry)
 {
 	return WriteTransaction([&]() -> status_t {
 		IndexDefinition definition;
-		status_t status = Find(attribute, &definition);
-		if (status == B_ENTRY_NOT_FOUND)
+		bool hadOld = false;
+		std::string oldValue;
+		status_t status = FindEntry(attribute, entry.node, &definition, &hadOld, &oldValue);
+		if (status == B_ENTRY_NOT_FOUND || (status == B_OK && !hadOld))
 			return B_OK;
 		if (status != B_OK)
 			return status;
-		sqlite3_stmt* select = Prepare("SELECT value FROM entries WHERE idx = ? AND node = ?");
-		if (select == nullptr)
-			return B_ERROR;
-		sqlite3_bind_int64(select, 1, definition.id);
-		sqlite3_bind_int64(select, 2, entry.node);
-		int code = sqlite3_step(select);
-		std::string oldValue = code == SQLITE_ROW ? column_blob(select, 0) : std::string();
-		sqlite3_reset(select);
-		if (code == SQLITE_DONE)
-			return B_OK;
-		if (code != SQLITE_ROW)
-			return status_from_sqlite(code);
 		sqlite3_stmt* remove = Prepare("DELETE FROM entries WHERE idx = ? AND node = ?");
 		if (remove == nullptr)
 			return B_ERROR;
 		sqlite3_bind_int64(remove, 1, definition.id);
 		sqlite3_bind_int64(remove, 2, entry.node);
-		code = sqlite3_step(remove);
+		int code = sqlite3_step(remove);
 		sqlite3_reset(remove);
 		if (code != SQLITE_DONE)
 			return status_from_sqlite(code);
@@ -507,7 +550,7 @@ status_t IndexStore::ChangesSince(int64 indexId, int64 sequence,
 	changes->clear();
 	sqlite3_stmt* select = Prepare(
 		"SELECT seq, node, directory, name, dir_path, had_old, old, has_new, new"
-		" FROM changes WHERE idx = ? AND seq > ? ORDER BY seq");
+		" FROM changes WHERE seq > ?2 AND idx = ?1 ORDER BY seq");
 	if (select == nullptr)
 		return B_ERROR;
 	sqlite3_bind_int64(select, 1, indexId);

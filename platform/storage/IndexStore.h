@@ -82,6 +82,12 @@ private:
 	template <typename Body>
 	status_t WriteTransaction(Body body);
 	status_t Exec(const char* sql);
+	// Runs one statement without bindings from the statement cache.
+	status_t Step(const char* sql);
+	// The index named `attribute` and the node's current entry in it, in
+	// one lookup. B_ENTRY_NOT_FOUND when there is no such index.
+	status_t FindEntry(const char* attribute, int64 node, IndexDefinition* definition,
+		bool* hadOld, std::string* oldValue);
 	sqlite3_stmt* Prepare(const char* sql);
 	status_t RecordChange(int64 indexId, const IndexEntry& entry, bool hadOld,
 		const std::string& oldValue, bool hasNew, const std::string& newValue);
