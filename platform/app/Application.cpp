@@ -328,9 +328,10 @@ BApplication::~BApplication()
 			wait_for_thread(fPrivate->signalThread, nullptr);
 		gSignalPipe[0] = -1;
 	}
-	fPrivate->channel.Close();
+	fPrivate->channel.StopListening();
 	if (fPrivate->listenerThread >= 0)
 		wait_for_thread(fPrivate->listenerThread, nullptr);
+	fPrivate->channel.Close();
 	{
 		std::lock_guard<std::mutex> lock(fPrivate->pulseLock);
 		fPrivate->pulseStopping = true;

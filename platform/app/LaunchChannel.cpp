@@ -198,13 +198,17 @@ status_t LaunchChannel::Claim(const char* signature)
 status_t LaunchChannel::Receive(BMessage* message)
 {
 	for (;;) {
-		if (fListenFD < 0)
+		if (fListenFD < 0 || fStopping.load())
 			return B_CANCELED;
 		int fd = accept4(fListenFD, nullptr, nullptr, SOCK_CLOEXEC);
 		if (fd < 0) {
-			if (errno == EINTR || errno == ECONNABORTED)
+			if ((errno == EINTR || errno == ECONNABORTED) && !fStopping.load())
 				continue;
-			// shutdown() of the listening socket by Close() ends up here.
+			// shutdown() of the listening socket by StopListening() ends up here.
+			return B_CANCELED;
+		}
+		if (fStopping.load()) {
+			close(fd);
 			return B_CANCELED;
 		}
 		if (!peer_is_same_user(fd, nullptr)) {
@@ -238,11 +242,18 @@ status_t LaunchChannel::Receive(BMessage* message)
 	}
 }
 
+void LaunchChannel::StopListening()
+{
+	if (fStopping.exchange(true) || fListenFD < 0)
+		return;
+	unlink(fSocketPath.c_str());
+	shutdown(fListenFD, SHUT_RDWR);
+}
+
 void LaunchChannel::Close()
 {
+	StopListening();
 	if (fListenFD >= 0) {
-		unlink(fSocketPath.c_str());
-		shutdown(fListenFD, SHUT_RDWR);
 		close(fListenFD);
 		fListenFD = -1;
 	}

@@ -15,6 +15,8 @@
 // may be made from any thread.
 #pragma once
 
+#include <atomic>
+
 #include <string>
 
 #include <SupportDefs.h>
@@ -36,8 +38,13 @@ public:
 	// B_ALREADY_RUNNING: another process holds the lock.
 	status_t Claim(const char* signature);
 	// Waits for the next hand-over and gives its message. B_CANCELED once
-	// Close() was called; other errors concern one connection only.
+	// StopListening() was called; other errors concern one connection only.
 	status_t Receive(BMessage* message);
+	// Wakes a thread blocked in Receive and makes it return B_CANCELED; the
+	// descriptors stay open, so that thread never uses a closed (or reused)
+	// descriptor. Any thread.
+	void StopListening();
+	// Closes the descriptors; only once no thread is in Receive any more.
 	void Close();
 
 	// Hands `message` to the running instance. B_OK once it is queued there
@@ -54,7 +61,8 @@ private:
 	static status_t Paths(const char* signature, std::string* lockPath, std::string* socketPath);
 
 	int fLockFD = -1;
-	int fListenFD = -1;
+	int fListenFD = -1;  // set by Claim, closed by Close; never changed while Receive runs
+	std::atomic<bool> fStopping{false};
 	std::string fSocketPath;
 };
 
