@@ -3,15 +3,19 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
 #include <sys/mount.h>
 
+#include <AppDefs.h>
 #include <Errors.h>
 #include <FsInfo.h>
 #include <Node.h>
+#include <NodeMonitor.h>
 #include <Query.h>
 #include <TypeConstants.h>
 #include <Volume.h>
 
+#include "IndexRegistry.h"
 #include "NodeTestSupport.h"
 #include "VolumeTestSupport.h"
 
@@ -165,4 +169,67 @@ TEST(IndexStoreTest, ConcurrentWritersLoseNoUpdate)
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
 	}
 	EXPECT_EQ(count_labelled(device), kWriters * kFilesEach);
+}
+
+// The change log is pruned of rows older than a few minutes while writes go
+// on. Rows are aged by hand here; a live query running across the prune
+// must still hear of every change, and the index itself must lose nothing.
+TEST(IndexStoreTest, PruningTheChangeLogKeepsWhatLiveQueriesStillRead)
+{
+	REQUIRE_ROOT();
+	test::Watchdog watchdog(90);
+	nodetest::ScopedMount mount("tmpfs", "size=16m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	constexpr int kOld = 20;
+	constexpr int kNew = 300;  // more than one pruning period of writes
+	for (int i = 0; i < kOld; i++)
+		label(mount.file("old" + std::to_string(i)), "Hot");
+
+	platform::VolumeIndexFiles files;
+	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &files), B_OK);
+	sqlite3* database = nullptr;
+	ASSERT_EQ(sqlite3_open(files.database.c_str(), &database), SQLITE_OK);
+	sqlite3_busy_timeout(database, 5000);
+	auto count = [database](const char* sql) {
+		sqlite3_stmt* statement = nullptr;
+		if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) != SQLITE_OK)
+			return int64(-1);
+		int64 result = sqlite3_step(statement) == SQLITE_ROW
+			? sqlite3_column_int64(statement, 0) : -1;
+		sqlite3_finalize(statement);
+		return result;
+	};
+	ASSERT_EQ(sqlite3_exec(database, "UPDATE changes SET at = 0", nullptr, nullptr, nullptr),
+		SQLITE_OK);
+	ASSERT_EQ(count("SELECT count(*) FROM changes WHERE at = 0"), kOld);
+
+	voltest::RunningCollector collector;
+	BVolume volume(device);
+	BQuery query;
+	ASSERT_EQ(query.SetVolume(&volume), B_OK);
+	ASSERT_EQ(query.SetPredicate("'META:label'='*'"), B_OK);
+	ASSERT_EQ(query.SetTarget(collector.Messenger()), B_OK);
+	ASSERT_EQ(query.Fetch(), B_OK);
+	int fetched = 0;
+	entry_ref ref;
+	while (query.GetNextRef(&ref) == B_OK)
+		fetched++;
+	EXPECT_EQ(fetched, kOld);
+
+	for (int i = 0; i < kNew; i++)
+		label(mount.file("new" + std::to_string(i)), "Cold");
+	EXPECT_TRUE(collector.looper->WaitFor([](const std::vector<BMessage>& messages) {
+		return voltest::count_opcode(messages, B_QUERY_UPDATE, B_ENTRY_CREATED) == kNew;
+	})) << "updates lost across the prune: "
+		<< voltest::count_opcode(collector.looper->Messages(), B_QUERY_UPDATE, B_ENTRY_CREATED);
+	EXPECT_EQ(query.LostUpdates(), 0);
+
+	EXPECT_EQ(count("SELECT count(*) FROM changes WHERE at = 0"), 0) << "old rows were kept";
+	EXPECT_EQ(count("SELECT count(*) FROM changes"), kNew) << "young rows were pruned";
+	// Sequence numbers go on from where the log was, not from its rows.
+	EXPECT_EQ(count("SELECT seq FROM sqlite_sequence WHERE name = 'changes'"), kOld + kNew);
+	sqlite3_close(database);
+	EXPECT_EQ(count_labelled(device), kOld + kNew);
 }
