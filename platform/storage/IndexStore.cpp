@@ -35,7 +35,12 @@ const char* const kSchema =
 	" name TEXT NOT NULL, dir_path TEXT NOT NULL, value BLOB NOT NULL,"
 	" PRIMARY KEY(idx, node)) WITHOUT ROWID;"
 	"CREATE TABLE IF NOT EXISTS changes("
-	" seq INTEGER PRIMARY KEY AUTOINCREMENT, idx INTEGER NOT NULL, node INTEGER NOT NULL,"
+	// Sequence numbers are rowids: the newest row is never deleted (pruning
+	// keeps the young rows, removing an index leaves its rows to pruning),
+	// so max(seq) never goes back and a number is never handed out twice.
+	// AUTOINCREMENT would guarantee the same at the price of another page
+	// in every commit. Databases made before keep it; both read alike.
+	" seq INTEGER PRIMARY KEY, idx INTEGER NOT NULL, node INTEGER NOT NULL,"
 	" directory INTEGER NOT NULL, name TEXT NOT NULL, dir_path TEXT NOT NULL,"
 	" had_old INTEGER NOT NULL, old BLOB, has_new INTEGER NOT NULL, new BLOB,"
 	" at INTEGER NOT NULL);"
@@ -255,12 +260,15 @@ status_t IndexStore::Remove(const char* name)
 		status_t status = Find(name, &definition);
 		if (status != B_OK)
 			return status;
+		// The index's change rows stay until pruned: deleting the newest
+		// rows of the log would hand their sequence numbers out again, and
+		// a live query of another index would skip the changes that got
+		// them. Index ids are never reused, so nobody reads these rows.
 		sqlite3_stmt* entries = Prepare("DELETE FROM entries WHERE idx = ?");
-		sqlite3_stmt* changes = Prepare("DELETE FROM changes WHERE idx = ?");
 		sqlite3_stmt* index = Prepare("DELETE FROM indexes WHERE id = ?");
-		if (entries == nullptr || changes == nullptr || index == nullptr)
+		if (entries == nullptr || index == nullptr)
 			return B_ERROR;
-		for (sqlite3_stmt* statement : {entries, changes, index}) {
+		for (sqlite3_stmt* statement : {entries, index}) {
 			sqlite3_bind_int64(statement, 1, definition.id);
 			int code = sqlite3_step(statement);
 			sqlite3_reset(statement);
@@ -497,9 +505,11 @@ status_t IndexStore::LastSequence(int64* sequence)
 {
 	if (fDatabase == nullptr)
 		return B_NO_INIT;
-	// The AUTOINCREMENT counter survives pruning, unlike max(seq).
+	// Databases whose log has AUTOINCREMENT count in sqlite_sequence (which
+	// the indexes table makes exist in every database), the others by rowid.
 	sqlite3_stmt* select = Prepare(
-		"SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'changes'), 0)");
+		"SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'changes'), 0),"
+		" coalesce((SELECT max(seq) FROM changes), 0))");
 	if (select == nullptr)
 		return B_ERROR;
 	int code = sqlite3_step(select);

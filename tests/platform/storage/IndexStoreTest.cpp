@@ -229,7 +229,41 @@ TEST(IndexStoreTest, PruningTheChangeLogKeepsWhatLiveQueriesStillRead)
 	EXPECT_EQ(count("SELECT count(*) FROM changes WHERE at = 0"), 0) << "old rows were kept";
 	EXPECT_EQ(count("SELECT count(*) FROM changes"), kNew) << "young rows were pruned";
 	// Sequence numbers go on from where the log was, not from its rows.
-	EXPECT_EQ(count("SELECT seq FROM sqlite_sequence WHERE name = 'changes'"), kOld + kNew);
+	EXPECT_EQ(count("SELECT max(seq) FROM changes"), kOld + kNew);
 	sqlite3_close(database);
 	EXPECT_EQ(count_labelled(device), kOld + kNew);
+}
+
+// A live query starts at the newest change of the volume's log, whichever
+// index made it. Removing that index must not let the next change of
+// another index get a sequence number the query has already passed.
+TEST(IndexStoreTest, RemovingAnIndexNeverHidesLaterChangesOfAnother)
+{
+	REQUIRE_ROOT();
+	test::Watchdog watchdog(60);
+	nodetest::ScopedMount mount("tmpfs", "size=4m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	ASSERT_EQ(fs_create_index(device, "Other:note", B_STRING_TYPE, 0), B_OK);
+	for (int i = 0; i < 5; i++) {
+		std::string path = mount.file("note" + std::to_string(i));
+		test::write_file(path, "x");
+		BNode node(path.c_str());
+		ASSERT_EQ(node.WriteAttr("Other:note", B_STRING_TYPE, 0, "n", 2), 2);
+	}
+
+	voltest::RunningCollector collector;
+	BVolume volume(device);
+	BQuery query;
+	ASSERT_EQ(query.SetVolume(&volume), B_OK);
+	ASSERT_EQ(query.SetPredicate("'META:label'='*'"), B_OK);
+	ASSERT_EQ(query.SetTarget(collector.Messenger()), B_OK);
+	ASSERT_EQ(query.Fetch(), B_OK);
+	ASSERT_EQ(fs_remove_index(device, "Other:note"), B_OK);
+
+	label(mount.file("labelled"), "Hot");
+	EXPECT_TRUE(collector.looper->WaitFor([](const std::vector<BMessage>& messages) {
+		return voltest::count_opcode(messages, B_QUERY_UPDATE, B_ENTRY_CREATED) == 1;
+	})) << "the label written after the removal was not reported";
 }
