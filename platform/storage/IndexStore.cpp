@@ -553,34 +553,45 @@ status_t IndexStore::Scan(int64 indexId, std::vector<IndexEntry>* entries, int64
 }
 
 status_t IndexStore::ChangesSince(int64 indexId, int64 sequence,
-	std::vector<IndexChange>* changes)
+	std::vector<IndexChange>* changes, int64* examined)
 {
 	if (fDatabase == nullptr)
 		return B_NO_INIT;
 	changes->clear();
+	// The whole log after `sequence`, by rowid, other indexes' rows skipped:
+	// reporting how far the log was read lets a reader whose index changes
+	// seldom step over the others' rows instead of reading them again on
+	// every wake-up.
 	sqlite3_stmt* select = Prepare(
-		"SELECT seq, node, directory, name, dir_path, had_old, old, has_new, new"
-		" FROM changes WHERE seq > ?2 AND idx = ?1 ORDER BY seq");
+		"SELECT seq, idx, node, directory, name, dir_path, had_old, old, has_new, new"
+		" FROM changes WHERE seq > ? ORDER BY seq");
 	if (select == nullptr)
 		return B_ERROR;
-	sqlite3_bind_int64(select, 1, indexId);
-	sqlite3_bind_int64(select, 2, sequence);
+	sqlite3_bind_int64(select, 1, sequence);
+	int64 last = sequence;
 	int code;
 	while ((code = sqlite3_step(select)) == SQLITE_ROW) {
+		last = sqlite3_column_int64(select, 0);
+		if (sqlite3_column_int64(select, 1) != indexId)
+			continue;
 		IndexChange change;
-		change.sequence = sqlite3_column_int64(select, 0);
-		change.entry.node = sqlite3_column_int64(select, 1);
-		change.entry.directory = sqlite3_column_int64(select, 2);
-		change.entry.name = column_text(select, 3);
-		change.entry.directoryPath = column_text(select, 4);
-		change.hadOld = sqlite3_column_int(select, 5) != 0;
-		change.oldValue = column_blob(select, 6);
-		change.hasNew = sqlite3_column_int(select, 7) != 0;
-		change.newValue = column_blob(select, 8);
+		change.sequence = last;
+		change.entry.node = sqlite3_column_int64(select, 2);
+		change.entry.directory = sqlite3_column_int64(select, 3);
+		change.entry.name = column_text(select, 4);
+		change.entry.directoryPath = column_text(select, 5);
+		change.hadOld = sqlite3_column_int(select, 6) != 0;
+		change.oldValue = column_blob(select, 7);
+		change.hasNew = sqlite3_column_int(select, 8) != 0;
+		change.newValue = column_blob(select, 9);
 		changes->push_back(std::move(change));
 	}
 	sqlite3_reset(select);
-	return code == SQLITE_DONE ? B_OK : status_from_sqlite(code);
+	if (code != SQLITE_DONE)
+		return status_from_sqlite(code);
+	if (examined != nullptr)
+		*examined = last;
+	return B_OK;
 }
 
 }  // namespace platform

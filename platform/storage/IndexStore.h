@@ -69,8 +69,11 @@ public:
 
 	// All entries of an index, and the change sequence they are current at.
 	status_t Scan(int64 indexId, std::vector<IndexEntry>* entries, int64* sequence);
-	// Changes of an index after `sequence`, oldest first.
-	status_t ChangesSince(int64 indexId, int64 sequence, std::vector<IndexChange>* changes);
+	// Changes of an index after `sequence`, oldest first. `examined`, when
+	// given, gets the last sequence number read, of whichever index: the
+	// changes of this index up to it are all in `changes`.
+	status_t ChangesSince(int64 indexId, int64 sequence, std::vector<IndexChange>* changes,
+		int64* examined = nullptr);
 	status_t LastSequence(int64* sequence);
 
 	IndexStore(const IndexStore&) = delete;

@@ -102,7 +102,9 @@ void LiveQueryHub::CatchUp(Live* live)
 	if (store == nullptr)
 		return;
 	std::vector<IndexChange> changes;
-	if (store->ChangesSince(live->spec.indexId, live->spec.sequence, &changes) != B_OK)
+	int64 examined = live->spec.sequence;
+	if (store->ChangesSince(live->spec.indexId, live->spec.sequence, &changes, &examined)
+		!= B_OK)
 		return;
 	const LiveQuerySpec& spec = live->spec;
 	for (const IndexChange& change : changes) {
@@ -139,6 +141,8 @@ void LiveQueryHub::CatchUp(Live* live)
 		if (spec.target.SendMessage(&update) != B_OK && spec.lost)
 			spec.lost->fetch_add(1);
 	}
+	if (examined > live->spec.sequence)
+		live->spec.sequence = examined;
 }
 
 void LiveQueryHub::Run()
