@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -310,7 +311,7 @@ private:
 
 	void Call(const std::function<void()>& work)
 	{
-		if (std::this_thread::get_id() == fEventThread) {
+		if (std::this_thread::get_id() == fEventThread.load()) {
 			work();
 			return;
 		}
@@ -324,7 +325,7 @@ private:
 
 	void EventLoop()
 	{
-		fEventThread = std::this_thread::get_id();
+		fEventThread.store(std::this_thread::get_id());
 		for (;;) {
 			std::deque<std::function<void()>> work;
 			{
@@ -644,7 +645,8 @@ private:
 	XIM fIM = NULL;
 	Atom fDeleteWindow, fProtocols, fNetWmName, fUtf8String, fNetWmType, fNetWmState, fMotifHints;
 	int fWake[2];
-	std::thread::id fEventThread;
+	// Set by the event thread as it starts; read by every caller of Call.
+	std::atomic<std::thread::id> fEventThread;
 	std::mutex fQueueLock;
 	std::deque<std::function<void()>> fQueue;
 	std::vector<X11Window*> fWindows;  // event thread only
