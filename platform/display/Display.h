@@ -12,6 +12,11 @@
 // Threads and locks:
 // - Display methods may be called from any thread; a backend serialises
 //   its own work (the X backend runs every Xlib call on its event thread).
+// - The fields a window's display knows of it (frame, title, type, flags,
+//   visible, everShown, size limits) are guarded by the backend's own
+//   serialisation (the offscreen display's lock, the X event thread). Other
+//   threads read them only inside Display::VisitWindows, which also keeps
+//   the window from being destroyed while the visitor runs.
 // - DisplayWindow::fLock guards the front buffer and the owner pointer.
 //   The owner pointer is cleared (DetachOwner) before the window's looper is
 //   deleted, so no message is posted to a dead looper.
@@ -20,6 +25,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -110,8 +116,14 @@ public:
 	// The pointer's position in screen coordinates and the buttons held.
 	virtual status_t GetPointer(BPoint* where, uint32* buttons) = 0;
 
-	// All windows known to the display, front-most first.
+	// All windows known to the display, front-most first. The pointers may
+	// be destroyed at any moment after the call; use VisitWindows to look
+	// inside them.
 	virtual std::vector<DisplayWindow*> Windows() = 0;
+	// Calls `visit` for every window, front-most first, under the display's
+	// serialisation: no window changes or goes away meanwhile. `visit` must
+	// not call back into the display.
+	virtual void VisitWindows(const std::function<void(DisplayWindow*)>& visit) = 0;
 
 protected:
 	// Called after the front buffer holds the new pixels.

@@ -107,6 +107,13 @@ public:
 		return fWindows;
 	}
 
+	void VisitWindows(const std::function<void(DisplayWindow*)>& visit) override
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		for (DisplayWindow* w : fWindows)
+			visit(w);
+	}
+
 	// --- injected input -------------------------------------------------
 
 	void SetPointer(BPoint where, uint32 buttons)

@@ -2,6 +2,8 @@
 // reading or saving what they last presented.
 #include "DisplayTesting.h"
 
+#include <functional>
+
 #include <OS.h>
 
 #include "Display.h"
@@ -16,15 +18,22 @@ Display* display()
 	return Display::TryGet(NULL);
 }
 
-bool known(DisplayWindow* window)
+// Runs `use` on the window under the display's serialisation when the
+// display still knows it; false when it is gone (or was never one), so a
+// window destroyed by its own thread meanwhile is never touched.
+bool with_window(DisplayWindow* window, const std::function<void(DisplayWindow*)>& use)
 {
 	Display* d = display();
 	if (d == NULL || window == NULL)
 		return false;
-	for (DisplayWindow* w : d->Windows())
-		if (w == window)
-			return true;
-	return false;
+	bool found = false;
+	d->VisitWindows([&](DisplayWindow* w) {
+		if (w == window && !found) {
+			found = true;
+			use(w);
+		}
+	});
+	return found;
 }
 
 }  // namespace
@@ -35,8 +44,9 @@ std::vector<WindowInfo> list_windows()
 	Display* d = display();
 	if (d == NULL)
 		return list;
-	for (DisplayWindow* w : d->Windows())
+	d->VisitWindows([&](DisplayWindow* w) {
 		list.push_back(WindowInfo{w->title, w->frame, w->visible, (int32)w->type});
+	});
 	return list;
 }
 
@@ -44,11 +54,15 @@ DisplayWindow* find_window(const char* title, bigtime_t timeout)
 {
 	bigtime_t deadline = system_time() + timeout;
 	do {
+		DisplayWindow* found = NULL;
 		Display* d = display();
 		if (d != NULL)
-			for (DisplayWindow* w : d->Windows())
-				if (w->visible && w->frameCount.load() > 0 && w->title == title)
-					return w;
+			d->VisitWindows([&](DisplayWindow* w) {
+				if (found == NULL && w->visible && w->frameCount.load() > 0 && w->title == title)
+					found = w;
+			});
+		if (found != NULL)
+			return found;
 		snooze(2000);
 	} while (system_time() < deadline);
 	return NULL;
@@ -61,8 +75,7 @@ bool wait_window_closed(const char* title, bigtime_t timeout)
 		bool found = false;
 		Display* d = display();
 		if (d != NULL)
-			for (DisplayWindow* w : d->Windows())
-				found = found || w->title == title;
+			d->VisitWindows([&](DisplayWindow* w) { found = found || w->title == title; });
 		if (!found)
 			return true;
 		snooze(2000);
@@ -72,14 +85,15 @@ bool wait_window_closed(const char* title, bigtime_t timeout)
 
 bool wait_for_new_frame(DisplayWindow* window, bigtime_t timeout)
 {
-	if (!known(window))
+	uint32 start = 0;
+	if (!with_window(window, [&](DisplayWindow* w) { start = w->frameCount.load(); }))
 		return false;
-	uint32 start = window->frameCount.load();
 	bigtime_t deadline = system_time() + timeout;
 	while (system_time() < deadline) {
-		if (!known(window))
+		uint32 now = start;
+		if (!with_window(window, [&](DisplayWindow* w) { now = w->frameCount.load(); }))
 			return false;
-		if (window->frameCount.load() != start)
+		if (now != start)
 			return true;
 		snooze(1000);
 	}
@@ -88,16 +102,14 @@ bool wait_for_new_frame(DisplayWindow* window, bigtime_t timeout)
 
 rgb_color pixel_at(DisplayWindow* window, int32 x, int32 y)
 {
-	uint32 p = known(window) ? window->PixelAt(x, y) : 0;
+	uint32 p = 0;
+	with_window(window, [&](DisplayWindow* w) { p = w->PixelAt(x, y); });
 	return make_color((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff, 255);
 }
 
 bool copy_pixels(DisplayWindow* window, std::vector<uint32>* pixels, int32* width, int32* height)
 {
-	if (!known(window))
-		return false;
-	window->CopyFrame(pixels, width, height);
-	return true;
+	return with_window(window, [&](DisplayWindow* w) { w->CopyFrame(pixels, width, height); });
 }
 
 status_t save_png(DisplayWindow* window, const char* path)

@@ -283,6 +283,14 @@ public:
 		return list;
 	}
 
+	void VisitWindows(const std::function<void(DisplayWindow*)>& visit) override
+	{
+		Call([&] {
+			for (X11Window* w : fWindows)
+				visit(w);
+		});
+	}
+
 protected:
 	void ShowFrame(DisplayWindow* base, const std::vector<BRect>& rects) override
 	{
