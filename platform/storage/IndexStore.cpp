@@ -4,6 +4,7 @@
 // a power cut but an attribute write per file cannot afford to wait for.
 #include "IndexStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -113,7 +114,7 @@ status_t status_from_sqlite(int code)
 }
 
 IndexStore::IndexStore()
-	: fDatabase(nullptr), fWrites(0)
+	: fDatabase(nullptr), fWrites(0), fBusySince(0)
 {
 }
 
@@ -143,7 +144,7 @@ status_t IndexStore::Open(const std::string& path, bool create)
 		Close();
 		return status_from_sqlite(code);
 	}
-	sqlite3_busy_timeout(fDatabase, kBusyTimeoutMs);
+	sqlite3_busy_handler(fDatabase, &IndexStore::WaitWhileBusy, this);
 	// A change touches a handful of pages, each written whole to the WAL
 	// and checksummed; small pages make that write small. Only takes effect
 	// on a database not yet made.
@@ -169,6 +170,22 @@ status_t IndexStore::Open(const std::string& path, bool create)
 	if (status != B_OK)
 		Close();
 	return status;
+}
+
+int IndexStore::WaitWhileBusy(void* context, int attempts)
+{
+	// SQLite's own timeout handler sleeps 1, 2, 5 ... 100 ms between tries,
+	// while another writer's commit holds the lock for some 30 us: with four
+	// writers at once single writes waited half a second. Short sleeps keep
+	// every writer's turn near the length of the queue ahead of it.
+	IndexStore* store = static_cast<IndexStore*>(context);
+	bigtime_t now = system_time();
+	if (attempts == 0)
+		store->fBusySince = now;
+	else if (now - store->fBusySince > static_cast<bigtime_t>(kBusyTimeoutMs) * 1000)
+		return 0;
+	snooze(std::min<bigtime_t>(20 * (attempts + 1), 500));
+	return 1;
 }
 
 status_t IndexStore::Exec(const char* sql)

@@ -84,6 +84,7 @@ private:
 	// process holds the database.
 	template <typename Body>
 	status_t WriteTransaction(Body body);
+	static int WaitWhileBusy(void* context, int attempts);
 	status_t Exec(const char* sql);
 	// Runs one statement without bindings from the statement cache.
 	status_t Step(const char* sql);
@@ -99,6 +100,7 @@ private:
 	sqlite3* fDatabase;
 	std::map<const char*, sqlite3_stmt*> fStatements;  // keyed by the SQL literal
 	uint32 fWrites;
+	bigtime_t fBusySince;  // when the current wait for another process began
 };
 
 // The SQLite result code as a status.
