@@ -149,8 +149,13 @@ status_t MenuTracker::Open(BPoint where)
 		std::lock_guard<std::mutex> lock(gOpenMenusLock);
 		gOpenMenus.push_back(BMessenger(window));
 	}
+	// Once it runs, the window may be chosen from, closed and deleted by its
+	// own thread at any moment (a quit signal, a quick click); holding its
+	// lock across Show keeps it alive until its thread is known.
+	window->Lock();
 	window->Show();
 	fWindowThread = window->Thread();
+	window->Unlock();
 	return B_OK;
 }
 
