@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up (packages, build) and runs the whole test suite: the normal build,
-# then the same suite under AddressSanitizer with UBSan, then the threading
-# tests under ThreadSanitizer, then the message fuzzer for a bounded time.
+# then the same suite under AddressSanitizer with UBSan, then again under
+# ThreadSanitizer, then the message fuzzer for a bounded time.
 # An Xvfb display is started for the display tests when none is given.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -49,7 +49,7 @@ if [[ "${HUEMARK_QUICK:-0}" != 1 ]]; then
 		run_ctest "ASan+UBSan" "$root/build-asan"
 
 	"$root/dev/setup.sh" "$root/build-tsan" -DHUEMARK_SANITIZE=thread -DHUEMARK_BENCH=OFF >/dev/null || exit 1
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "TSan (threading)" "$root/build-tsan" -L 'app|threads'
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "TSan" "$root/build-tsan"
 
 	if [[ -x "$root/dev/fuzz.sh" ]]; then
 		echo "=== fuzzing"
