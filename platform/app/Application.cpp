@@ -2,8 +2,7 @@
 // message), the start order of Run, and signals turned into quit requests;
 // see the thread rules in Application.h.
 #include "Application.h"
-#include "QuitSignalHooks.h"
-#include "RunEndHooks.h"
+#include "ApplicationHooks.h"
 
 #include <fcntl.h>
 #include <signal.h>

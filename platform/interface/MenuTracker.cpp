@@ -10,7 +10,7 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
-#include <QuitSignalHooks.h>
+#include <ApplicationHooks.h>
 #include <MenuItem.h>
 #include <PopUpMenu.h>
 #include <Screen.h>

@@ -11,7 +11,7 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
-#include <RunEndHooks.h>
+#include <ApplicationHooks.h>
 #include <View.h>
 
 #include "Canvas.h"
