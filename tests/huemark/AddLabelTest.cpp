@@ -5,6 +5,7 @@
 #include "LabelPalette.h"
 
 #include "EngineTestSupport.h"
+#include "LabelStateSupport.h"
 
 #include <Errors.h>
 #include <MimeType.h>
@@ -19,6 +20,10 @@ using enginetest::expected_tint;
 using enginetest::make_icon;
 using enginetest::read_attr;
 using enginetest::write_attr;
+using enginetest::Attr;
+using enginetest::FileState;
+using enginetest::apply_state;
+using enginetest::expect_state;
 
 const char* const kDocType = "application/x-huemark-doc";
 
@@ -54,59 +59,6 @@ empty_read(const char* source)
 	return std::string("node.ReadAttr(") + source + ") Explanation: " + status_text(B_OK) + "\n";
 }
 
-typedef std::optional<Bytes> Attr;
-
-struct FileState {
-	Attr label, large, mini, backupLarge, backupMini;
-};
-
-void
-apply_state(const std::string& path, const FileState& s)
-{
-	if (s.label)
-		write_attr(path, LABEL_ATTR, B_STRING_TYPE, *s.label);
-	if (s.large)
-		write_attr(path, LARGE_ICON_ATTR, B_LARGE_ICON_TYPE, *s.large);
-	if (s.mini)
-		write_attr(path, MINI_ICON_ATTR, B_MINI_ICON_TYPE, *s.mini);
-	if (s.backupLarge)
-		write_attr(path, LARGE_BACKUP_ATTR, B_LARGE_ICON_TYPE, *s.backupLarge);
-	if (s.backupMini)
-		write_attr(path, MINI_BACKUP_ATTR, B_MINI_ICON_TYPE, *s.backupMini);
-}
-
-std::string
-show(const Attr& a)
-{
-	return a ? "present (" + std::to_string(a->size()) + " bytes)" : "absent";
-}
-
-void
-expect_state(const std::string& path, const FileState& want)
-{
-	struct Check {
-		const char* name;
-		type_code type;
-		const Attr& want;
-	};
-	const Check checks[] = {
-		{LABEL_ATTR, B_STRING_TYPE, want.label},
-		{LARGE_ICON_ATTR, B_LARGE_ICON_TYPE, want.large},
-		{MINI_ICON_ATTR, B_MINI_ICON_TYPE, want.mini},
-		{LARGE_BACKUP_ATTR, B_LARGE_ICON_TYPE, want.backupLarge},
-		{MINI_BACKUP_ATTR, B_MINI_ICON_TYPE, want.backupMini},
-	};
-	for (const Check& c : checks) {
-		type_code type = 0;
-		Attr got = read_attr(path, c.name, &type);
-		EXPECT_EQ(got.has_value(), c.want.has_value())
-			<< c.name << ": got " << show(got) << ", want " << show(c.want);
-		if (got && c.want) {
-			EXPECT_TRUE(*got == *c.want) << c.name << " differs";
-			EXPECT_EQ(type, c.type) << c.name;
-		}
-	}
-}
 
 std::string
 label_files(const std::vector<std::string>& paths, const char* label, bool doTint,

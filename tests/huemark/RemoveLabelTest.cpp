@@ -5,6 +5,7 @@
 #include "RemoveLabel.h"
 
 #include "EngineTestSupport.h"
+#include "LabelStateSupport.h"
 
 #include <Errors.h>
 #include <String.h>
@@ -17,8 +18,10 @@ using enginetest::Bytes;
 using enginetest::make_icon;
 using enginetest::read_attr;
 using enginetest::write_attr;
-
-typedef std::optional<Bytes> Attr;
+using enginetest::Attr;
+using enginetest::FileState;
+using enginetest::apply_state;
+using enginetest::expect_state;
 
 const Bytes kOwnLarge = make_icon(32, 1);
 const Bytes kOwnMini = make_icon(16, 1);
@@ -26,43 +29,7 @@ const Bytes kTintLarge = enginetest::expected_tint(kOwnLarge, Red);
 const Bytes kTintMini = enginetest::expected_tint(kOwnMini, Red);
 const Bytes kHot = enginetest::label_bytes("Hot");
 
-struct FileState {
-	Attr label, large, mini, backupLarge, backupMini;
-};
 
-void
-apply_state(const std::string& path, const FileState& s)
-{
-	if (s.label)
-		write_attr(path, LABEL_ATTR, B_STRING_TYPE, *s.label);
-	if (s.large)
-		write_attr(path, LARGE_ICON_ATTR, B_LARGE_ICON_TYPE, *s.large);
-	if (s.mini)
-		write_attr(path, MINI_ICON_ATTR, B_MINI_ICON_TYPE, *s.mini);
-	if (s.backupLarge)
-		write_attr(path, LARGE_BACKUP_ATTR, B_LARGE_ICON_TYPE, *s.backupLarge);
-	if (s.backupMini)
-		write_attr(path, MINI_BACKUP_ATTR, B_MINI_ICON_TYPE, *s.backupMini);
-}
-
-void
-expect_state(const std::string& path, const FileState& want)
-{
-	const std::pair<const char*, const Attr*> checks[] = {
-		{LABEL_ATTR, &want.label},
-		{LARGE_ICON_ATTR, &want.large},
-		{MINI_ICON_ATTR, &want.mini},
-		{LARGE_BACKUP_ATTR, &want.backupLarge},
-		{MINI_BACKUP_ATTR, &want.backupMini},
-	};
-	for (const auto& [name, expected] : checks) {
-		Attr got = read_attr(path, name);
-		EXPECT_EQ(got.has_value(), expected->has_value()) << name;
-		if (got && *expected) {
-			EXPECT_TRUE(*got == **expected) << name << " differs";
-		}
-	}
-}
 
 std::string
 unlabel(const std::vector<std::string>& paths, bool doModify = true)
