@@ -395,12 +395,10 @@ status_t IndexRegistry::CreateIndex(int32 device, const char* name, uint32 type,
 	if (!valid_index_name(name) || !indexable_type(type))
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> hold(fLock);
-	if (Start() != B_OK)
-		return fStatus;
-	Revalidate();
-	VolumeState* state = StateFor(device);
-	if (!state->isVolume)
-		return B_DEVICE_NOT_FOUND;
+	VolumeState* state;
+	status_t found = VolumeFor(device, &state);
+	if (found != B_OK)
+		return found;
 	if (!MountTable::HasUserAttributes(state->files.mount))
 		return B_NOT_SUPPORTED;
 	if (state->files.mount.ReadOnly())
@@ -427,12 +425,10 @@ status_t IndexRegistry::RemoveIndex(int32 device, const char* name)
 	if (!valid_index_name(name))
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> hold(fLock);
-	if (Start() != B_OK)
-		return fStatus;
-	Revalidate();
-	VolumeState* state = StateFor(device);
-	if (!state->isVolume)
-		return B_DEVICE_NOT_FOUND;
+	VolumeState* state;
+	status_t found = VolumeFor(device, &state);
+	if (found != B_OK)
+		return found;
 	status_t status = OpenStore(state, false);
 	if (status != B_OK)
 		return status;
@@ -450,27 +446,32 @@ status_t IndexRegistry::StatIndex(int32 device, const char* name, index_info* in
 	if (!valid_index_name(name) || info == nullptr)
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> hold(fLock);
-	if (Start() != B_OK)
-		return fStatus;
-	Revalidate();
-	VolumeState* state = StateFor(device);
-	if (!state->isVolume)
-		return B_DEVICE_NOT_FOUND;
+	VolumeState* state;
+	status_t found = VolumeFor(device, &state);
+	if (found != B_OK)
+		return found;
 	status_t status = OpenStore(state, false);
 	if (status != B_OK)
 		return status;
 	return state->store->Stat(name, info);
 }
 
-status_t IndexRegistry::FilesFor(int32 device, VolumeIndexFiles* files)
+status_t IndexRegistry::VolumeFor(int32 device, VolumeState** state)
 {
-	std::lock_guard<std::mutex> hold(fLock);
 	if (Start() != B_OK)
 		return fStatus;
 	Revalidate();
-	VolumeState* state = StateFor(device);
-	if (!state->isVolume)
-		return B_DEVICE_NOT_FOUND;
+	*state = StateFor(device);
+	return (*state)->isVolume ? B_OK : B_DEVICE_NOT_FOUND;
+}
+
+status_t IndexRegistry::FilesFor(int32 device, VolumeIndexFiles* files)
+{
+	std::lock_guard<std::mutex> hold(fLock);
+	VolumeState* state;
+	status_t found = VolumeFor(device, &state);
+	if (found != B_OK)
+		return found;
 	*files = state->files;
 	return B_OK;
 }

@@ -87,6 +87,9 @@ private:
 	void MapGeneration();
 	void RaiseGeneration();
 	VolumeState* StateFor(int32 device);
+	// With fLock held: starts the registry, drops stale state and finds the
+	// device's volume; B_DEVICE_NOT_FOUND when the device is no volume.
+	status_t VolumeFor(int32 device, VolumeState** state);
 	void LoadCatalog(VolumeState* state);
 	status_t WriteCatalog(VolumeState* state);
 	status_t OpenStore(VolumeState* state, bool create);

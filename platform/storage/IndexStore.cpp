@@ -50,6 +50,15 @@ const char* const kSchema =
 	// every write another page.
 	"DROP INDEX IF EXISTS changes_by_index;";
 
+// An index's definition from a row whose first columns are id, type, flags.
+void read_definition(sqlite3_stmt* row, const char* name, IndexDefinition* definition)
+{
+	definition->id = sqlite3_column_int64(row, 0);
+	definition->name = name;
+	definition->type = static_cast<uint32>(sqlite3_column_int64(row, 1));
+	definition->flags = static_cast<uint32>(sqlite3_column_int64(row, 2));
+}
+
 std::string column_blob(sqlite3_stmt* statement, int column)
 {
 	const void* data = sqlite3_column_blob(statement, column);
@@ -306,10 +315,7 @@ status_t IndexStore::Find(const char* name, IndexDefinition* definition)
 	sqlite3_bind_text(select, 1, name, -1, SQLITE_TRANSIENT);
 	int code = sqlite3_step(select);
 	if (code == SQLITE_ROW) {
-		definition->id = sqlite3_column_int64(select, 0);
-		definition->name = name;
-		definition->type = static_cast<uint32>(sqlite3_column_int64(select, 1));
-		definition->flags = static_cast<uint32>(sqlite3_column_int64(select, 2));
+		read_definition(select, name, definition);
 	}
 	sqlite3_reset(select);
 	if (code == SQLITE_ROW)
@@ -421,10 +427,7 @@ status_t IndexStore::FindEntry(const char* attribute, int64 node, IndexDefinitio
 	sqlite3_bind_int64(select, 2, node);
 	int code = sqlite3_step(select);
 	if (code == SQLITE_ROW) {
-		definition->id = sqlite3_column_int64(select, 0);
-		definition->name = attribute;
-		definition->type = static_cast<uint32>(sqlite3_column_int64(select, 1));
-		definition->flags = static_cast<uint32>(sqlite3_column_int64(select, 2));
+		read_definition(select, attribute, definition);
 		// Values are stored as blobs, never NULL, so NULL means no entry.
 		*hadOld = sqlite3_column_type(select, 3) != SQLITE_NULL;
 		*oldValue = *hadOld ? column_blob(select, 3) : std::string();
