@@ -137,6 +137,30 @@ std::string rebased(const std::string& path, const std::string& from, const std:
 	return to + rest;
 }
 
+// An index entry whose directory path is to change.
+struct PathRow {
+	int64 index;
+	int64 node;
+	std::string directoryPath;
+};
+
+status_t set_directory_paths(sqlite3* database, const std::vector<PathRow>& rows)
+{
+	Statement update(database, "UPDATE entries SET dir_path = ? WHERE idx = ? AND node = ?");
+	if (!update.Ok())
+		return status_from_sqlite(update.Code());
+	for (const PathRow& row : rows) {
+		sqlite3_reset(*update);
+		bind_text(*update, 1, row.directoryPath);
+		sqlite3_bind_int64(*update, 2, row.index);
+		sqlite3_bind_int64(*update, 3, row.node);
+		int code = sqlite3_step(*update);
+		if (code != SQLITE_DONE)
+			return status_from_sqlite(code);
+	}
+	return B_OK;
+}
+
 // Entries below a moved directory keep their directory inodes; only the
 // path prefix changes. Paths are bytes, not necessarily UTF-8, so the
 // prefix is cut here rather than with SQLite's character-counting substr.
@@ -152,12 +176,7 @@ status_t move_below(sqlite3* database, const std::string& from, const std::strin
 		return status_from_sqlite(below.Code());
 	if (from != "/")
 		bind_text(*below, 1, from);
-	struct Row {
-		int64 index;
-		int64 node;
-		std::string directoryPath;
-	};
-	std::vector<Row> rows;
+	std::vector<PathRow> rows;
 	int code;
 	while ((code = sqlite3_step(*below)) == SQLITE_ROW) {
 		const void* text = sqlite3_column_blob(*below, 2);
@@ -171,19 +190,7 @@ status_t move_below(sqlite3* database, const std::string& from, const std::strin
 	if (code != SQLITE_DONE)
 		return status_from_sqlite(code);
 
-	Statement update(database, "UPDATE entries SET dir_path = ? WHERE idx = ? AND node = ?");
-	if (!update.Ok())
-		return status_from_sqlite(update.Code());
-	for (const Row& row : rows) {
-		sqlite3_reset(*update);
-		bind_text(*update, 1, row.directoryPath);
-		sqlite3_bind_int64(*update, 2, row.index);
-		sqlite3_bind_int64(*update, 3, row.node);
-		code = sqlite3_step(*update);
-		if (code != SQLITE_DONE)
-			return status_from_sqlite(code);
-	}
-	return B_OK;
+	return set_directory_paths(database, rows);
 }
 
 sqlite3* connection_for(const std::string& database, status_t* status)
@@ -286,12 +293,7 @@ status_t move_mount(sqlite3* database, const MountPlace& from, const MountPlace&
 	Statement all(database, "SELECT idx, node, dir_path FROM entries");
 	if (!all.Ok())
 		return status_from_sqlite(all.Code());
-	struct Row {
-		int64 index;
-		int64 node;
-		std::string directoryPath;
-	};
-	std::vector<Row> rows;
+	std::vector<PathRow> rows;
 	int code;
 	while ((code = sqlite3_step(*all)) == SQLITE_ROW) {
 		std::string path = column_bytes(*all, 2);
@@ -307,19 +309,7 @@ status_t move_mount(sqlite3* database, const MountPlace& from, const MountPlace&
 	if (code != SQLITE_DONE)
 		return status_from_sqlite(code);
 	*moved = true;
-	Statement update(database, "UPDATE entries SET dir_path = ? WHERE idx = ? AND node = ?");
-	if (!update.Ok())
-		return status_from_sqlite(update.Code());
-	for (const Row& row : rows) {
-		sqlite3_reset(*update);
-		bind_text(*update, 1, row.directoryPath);
-		sqlite3_bind_int64(*update, 2, row.index);
-		sqlite3_bind_int64(*update, 3, row.node);
-		code = sqlite3_step(*update);
-		if (code != SQLITE_DONE)
-			return status_from_sqlite(code);
-	}
-	return B_OK;
+	return set_directory_paths(database, rows);
 }
 
 }  // namespace

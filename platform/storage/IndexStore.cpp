@@ -438,6 +438,20 @@ status_t IndexStore::FindEntry(const char* attribute, int64 node, IndexDefinitio
 	return code == SQLITE_DONE ? B_ENTRY_NOT_FOUND : status_from_sqlite(code);
 }
 
+status_t IndexStore::DropEntry(int64 indexId, const IndexEntry& entry, const std::string& oldValue)
+{
+	sqlite3_stmt* remove = Prepare("DELETE FROM entries WHERE idx = ? AND node = ?");
+	if (remove == nullptr)
+		return B_ERROR;
+	sqlite3_bind_int64(remove, 1, indexId);
+	sqlite3_bind_int64(remove, 2, entry.node);
+	int code = sqlite3_step(remove);
+	sqlite3_reset(remove);
+	if (code != SQLITE_DONE)
+		return status_from_sqlite(code);
+	return RecordChange(indexId, entry, true, oldValue, false, std::string());
+}
+
 status_t IndexStore::NoteWritten(const char* attribute, uint32 type, const IndexEntry& entry)
 {
 	return WriteTransaction([&]() -> status_t {
@@ -454,16 +468,7 @@ status_t IndexStore::NoteWritten(const char* attribute, uint32 type, const Index
 			// A value of another type is not one this index holds.
 			if (!hadOld)
 				return B_OK;
-			sqlite3_stmt* remove = Prepare("DELETE FROM entries WHERE idx = ? AND node = ?");
-			if (remove == nullptr)
-				return B_ERROR;
-			sqlite3_bind_int64(remove, 1, definition.id);
-			sqlite3_bind_int64(remove, 2, entry.node);
-			int code = sqlite3_step(remove);
-			sqlite3_reset(remove);
-			if (code != SQLITE_DONE)
-				return status_from_sqlite(code);
-			return RecordChange(definition.id, entry, true, oldValue, false, std::string());
+			return DropEntry(definition.id, entry, oldValue);
 		}
 
 		sqlite3_stmt* upsert = Prepare(
@@ -508,16 +513,7 @@ status_t IndexStore::NoteRemoved(const char* attribute, const IndexEntry& entry)
 			return B_OK;
 		if (status != B_OK)
 			return status;
-		sqlite3_stmt* remove = Prepare("DELETE FROM entries WHERE idx = ? AND node = ?");
-		if (remove == nullptr)
-			return B_ERROR;
-		sqlite3_bind_int64(remove, 1, definition.id);
-		sqlite3_bind_int64(remove, 2, entry.node);
-		int code = sqlite3_step(remove);
-		sqlite3_reset(remove);
-		if (code != SQLITE_DONE)
-			return status_from_sqlite(code);
-		return RecordChange(definition.id, entry, true, oldValue, false, std::string());
+		return DropEntry(definition.id, entry, oldValue);
 	});
 }
 

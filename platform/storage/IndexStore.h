@@ -93,6 +93,9 @@ private:
 	status_t FindEntry(const char* attribute, int64 node, IndexDefinition* definition,
 		bool* hadOld, std::string* oldValue);
 	sqlite3_stmt* Prepare(const char* sql);
+	// Inside a write transaction: deletes the node's entry of the index and
+	// logs that it left the index (it held `oldValue`).
+	status_t DropEntry(int64 indexId, const IndexEntry& entry, const std::string& oldValue);
 	status_t RecordChange(int64 indexId, const IndexEntry& entry, bool hadOld,
 		const std::string& oldValue, bool hasNew, const std::string& newValue);
 	void Close();
