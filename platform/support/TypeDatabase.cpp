@@ -149,6 +149,12 @@ status_t TypeDatabase::Write(const char* type, const char* property, const void*
 	status_t status = property_path(type, property, &path, &folder);
 	if (status != B_OK)
 		return status;
+	// Programs register themselves at every start; an unchanged value is
+	// left alone instead of being rewritten each time.
+	std::vector<uint8> current;
+	if (Read(type, property, &current) == B_OK && current.size() == size
+		&& (size == 0 || memcmp(current.data(), data, size) == 0))
+		return B_OK;
 	status = make_directories(folder);
 	if (status != B_OK)
 		return status;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
@@ -39,4 +41,18 @@ TEST(TypeDatabase, IconForTypePropertyHasNoSlash)
 {
 	EXPECT_EQ(TypeDatabase::IconForTypeProperty("application/x-vnd.Be-directory", true),
 		"icon_for_large:application|x-vnd.be-directory");
+}
+
+TEST(TypeDatabase, UnchangedValueIsNotRewritten)
+{
+	const char value[] = "same";
+	ASSERT_EQ(TypeDatabase::Write("text/x-same", "p", value, sizeof(value)), B_OK);
+	std::string path = std::string(getenv("XDG_DATA_HOME")) + "/huemark-platform/types/text/x-same/p";
+	struct stat before, after;
+	ASSERT_EQ(stat(path.c_str(), &before), 0);
+	ASSERT_EQ(TypeDatabase::Write("text/x-same", "p", value, sizeof(value)), B_OK);
+	ASSERT_EQ(stat(path.c_str(), &after), 0);
+	EXPECT_EQ(before.st_ino, after.st_ino) << "an equal value was written again";
+	ASSERT_EQ(TypeDatabase::Write("text/x-same", "p", "other", 5), B_OK);
+	EXPECT_EQ(test::read_file(path), "other");
 }
