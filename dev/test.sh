@@ -36,7 +36,10 @@ run_ctest() {
 	if (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@"); then
 		summary+=("$label: passed")
 	else
-		summary+=("$label: FAILED")
+		# The names of the failed tests, so the end of the output says which.
+		local failed="$dir/Testing/Temporary/LastTestsFailed.log" names=""
+		[[ -f "$failed" ]] && names="$(cut -d: -f2- "$failed" | tr '\n' ' ')"
+		summary+=("$label: FAILED $names")
 		status=1
 	fi
 }

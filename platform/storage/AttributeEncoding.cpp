@@ -46,12 +46,57 @@ uint32 get32(const uint8* in)
 
 bool AttributeEncoding::StoresBare(type_code type)
 {
-	return type == B_STRING_TYPE || type == B_MIME_STRING_TYPE;
+	return type == B_STRING_TYPE;
 }
 
 bool AttributeEncoding::LooksHeaded(const void* data, size_t size)
 {
 	return size >= sizeof(kValueMagic) && memcmp(data, kValueMagic, sizeof(kValueMagic)) == 0;
+}
+
+type_code AttributeEncoding::ImpliedType(const void* data, size_t size)
+{
+	const uint8* bytes = static_cast<const uint8*>(data);
+	if (size == 0 || bytes[size - 1] != 0)
+		return B_RAW_TYPE;
+	// Valid UTF-8 without a NUL before the last byte: overlong forms,
+	// surrogates and values past U+10FFFF are not text.
+	size_t at = 0, end = size - 1;
+	while (at < end) {
+		uint8 lead = bytes[at];
+		size_t extra;
+		uint32 minimum;
+		if (lead == 0)
+			return B_RAW_TYPE;
+		if (lead < 0x80) {
+			at++;
+			continue;
+		}
+		if ((lead & 0xe0) == 0xc0) {
+			extra = 1;
+			minimum = 0x80;
+		} else if ((lead & 0xf0) == 0xe0) {
+			extra = 2;
+			minimum = 0x800;
+		} else if ((lead & 0xf8) == 0xf0) {
+			extra = 3;
+			minimum = 0x10000;
+		} else {
+			return B_RAW_TYPE;
+		}
+		if (end - at <= extra)
+			return B_RAW_TYPE;
+		uint32 code = lead & (0x3f >> extra);
+		for (size_t i = 1; i <= extra; i++) {
+			if ((bytes[at + i] & 0xc0) != 0x80)
+				return B_RAW_TYPE;
+			code = (code << 6) | (bytes[at + i] & 0x3f);
+		}
+		if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+			return B_RAW_TYPE;
+		at += extra + 1;
+	}
+	return B_STRING_TYPE;
 }
 
 uint64 AttributeEncoding::Salt(const struct stat& node, const char* name)

@@ -36,7 +36,49 @@ status_t full_name(const char* name, std::string* result)
 	return B_OK;
 }
 
+// The file's types record; a missing one is an empty record.
+status_t read_types(const char* path, AttributeEncoding::TypesRecord* types)
+{
+	std::vector<uint8> record;
+	size_t recordLength;
+	status_t status = Xattr::Read(path, AttributeEncoding::kTypesRecordName, &record,
+		&recordLength);
+	if (status == B_OK)
+		types->Parse(record.data(), recordLength);
+	return status == B_ENTRY_NOT_FOUND ? B_OK : status;
+}
+
+status_t store_types(const char* path, const struct stat& node,
+	const AttributeEncoding::TypesRecord& types)
+{
+	if (types.IsEmpty())
+		return Xattr::Remove(path, AttributeEncoding::kTypesRecordName);
+	std::vector<uint8> record;
+	types.Serialize(AttributeEncoding::Salt(node, AttributeEncoding::kTypesRecordName), &record);
+	return Xattr::Write(path, AttributeEncoding::kTypesRecordName, record.data(), record.size());
+}
+
 }  // namespace
+
+// A string that is not a C string is stored bare all the same, so that
+// other tools see its bytes; its type goes in the record. The value is
+// written before its entry, so a crash in between leaves it reading as
+// B_RAW_TYPE, never with another write's type.
+status_t BNode::WriteUnimpliedString(const char* path, const std::string& xattrName,
+	const void* buffer, size_t length)
+{
+	AttributeEncoding::TypesRecord types;
+	status_t status = read_types(path, &types);
+	if (status != B_OK)
+		return status;
+	type_code known;
+	bool hasEntry = types.Find(xattrName, &known) && known == B_STRING_TYPE;
+	status = Xattr::Write(path, xattrName.c_str(), buffer, length);
+	if (status != B_OK || hasEntry)
+		return status;
+	types.Set(xattrName, B_STRING_TYPE);
+	return store_types(path, fStat, types);
+}
 
 BNode::BNode()
 	: fStat(), fStatus(B_NO_INIT), fAttrCursor(0), fAttrListed(false)
@@ -199,17 +241,15 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 		info->size = static_cast<off_t>(length - AttributeEncoding::kHeaderSize);
 		return B_OK;
 	}
-	info->type = B_RAW_TYPE;
 	info->size = static_cast<off_t>(length);
-	std::vector<uint8> record;
-	size_t recordLength;
-	if (Xattr::Read(fPath.c_str(), AttributeEncoding::kTypesRecordName, &record, &recordLength)
-		== B_OK) {
-		AttributeEncoding::TypesRecord types;
-		types.Parse(record.data(), recordLength);
-		if (types.Find(xattrName, &type))
-			info->type = type;
-	}
+	info->type = AttributeEncoding::ImpliedType(buffer.data(), length);
+	if (info->type == B_STRING_TYPE)
+		return B_OK;
+	// An entry left over from an earlier value never types a C string,
+	// so only other bytes need the record.
+	AttributeEncoding::TypesRecord types;
+	if (read_types(fPath.c_str(), &types) == B_OK && types.Find(xattrName, &type))
+		info->type = type;
 	return B_OK;
 }
 
@@ -270,41 +310,15 @@ ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const v
 		status = Xattr::Write(path, xattrName.c_str(), value.data(), value.size());
 		if (status != B_OK)
 			return status;
-	} else {
-		// A bare value gets its type from the record. The record is changed
-		// around the value so that a crash between the calls leaves the new
-		// or old bytes reading as B_RAW_TYPE at worst, never with another
-		// write's type.
-		std::vector<uint8> record;
-		size_t recordLength = 0;
-		AttributeEncoding::TypesRecord types;
-		status = Xattr::Read(path, AttributeEncoding::kTypesRecordName, &record, &recordLength);
-		if (status == B_OK)
-			types.Parse(record.data(), recordLength);
-		else if (status != B_ENTRY_NOT_FOUND)
-			return status;
-		uint64 recordSalt = AttributeEncoding::Salt(fStat, AttributeEncoding::kTypesRecordName);
-		type_code known;
-		bool hasEntry = types.Find(xattrName, &known);
-		if (hasEntry && known != type) {
-			types.Remove(xattrName);
-			types.Serialize(recordSalt, &record);
-			status = Xattr::Write(path, AttributeEncoding::kTypesRecordName, record.data(),
-				record.size());
-			if (status != B_OK)
-				return status;
-		}
+	} else if (AttributeEncoding::ImpliedType(buffer, length) == B_STRING_TYPE) {
+		// The common string, a label: its bytes say what it is.
 		status = Xattr::Write(path, xattrName.c_str(), buffer, length);
 		if (status != B_OK)
 			return status;
-		if (!hasEntry || known != type) {
-			types.Set(xattrName, type);
-			types.Serialize(recordSalt, &record);
-			status = Xattr::Write(path, AttributeEncoding::kTypesRecordName, record.data(),
-				record.size());
-			if (status != B_OK)
-				return status;
-		}
+	} else {
+		status = WriteUnimpliedString(path, xattrName, buffer, length);
+		if (status != B_OK)
+			return status;
 	}
 	platform::index_note_attr_written(platform::NodeLocation{path, &fStat}, name, type, buffer,
 		length);
@@ -324,22 +338,9 @@ status_t BNode::RemoveAttr(const char* name)
 	if (status != B_OK)
 		return status;
 	// A stale entry would give a later foreign value of that name our type.
-	std::vector<uint8> record;
-	size_t recordLength;
-	if (Xattr::Read(path, AttributeEncoding::kTypesRecordName, &record, &recordLength) == B_OK) {
-		AttributeEncoding::TypesRecord types;
-		types.Parse(record.data(), recordLength);
-		if (types.Remove(xattrName)) {
-			if (types.IsEmpty()) {
-				Xattr::Remove(path, AttributeEncoding::kTypesRecordName);
-			} else {
-				types.Serialize(AttributeEncoding::Salt(fStat, AttributeEncoding::kTypesRecordName),
-					&record);
-				Xattr::Write(path, AttributeEncoding::kTypesRecordName, record.data(),
-					record.size());
-			}
-		}
-	}
+	AttributeEncoding::TypesRecord types;
+	if (read_types(path, &types) == B_OK && types.Remove(xattrName))
+		store_types(path, fStat, types);
 	platform::index_note_attr_removed(platform::NodeLocation{path, &fStat}, name);
 	return B_OK;
 }

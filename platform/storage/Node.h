@@ -76,6 +76,9 @@ protected:
 	status_t SetInitStatus(status_t status);
 
 private:
+	status_t WriteUnimpliedString(const char* path, const std::string& xattrName,
+		const void* buffer, size_t length);
+
 	std::string fPath;       // absolute; followed already when traversing
 	struct stat fStat;       // taken at SetTo, used as the per-node salt
 	status_t fStatus;

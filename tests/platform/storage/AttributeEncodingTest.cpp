@@ -1,13 +1,14 @@
 // What other Linux programs see of the attributes we write, and what we see
 // of theirs: the label is its exact bytes, other values are unique per file
 // and per attribute (the ext4 block-sharing trap), foreign values are left
-// alone and read as raw data.
+// alone and read as raw data unless they are C strings.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include <Node.h>
+#include <AttributeEncoding.h>
 #include <TypeConstants.h>
 
 #include "NodeTestSupport.h"
@@ -124,20 +125,93 @@ TEST(AttributeEncoding, TextThatLooksLikeOurHeaderRoundTrips)
 	EXPECT_EQ(std::string(back, 26), value);
 }
 
-TEST(AttributeEncoding, BareValueWithoutItsRecordIsRawNotAnotherType)
+TEST(AttributeEncoding, CStringsAreStringsByThemselves)
 {
-	// What a crash between writing a text value and recording its type
-	// leaves behind: the new bytes under a name whose old value was typed.
+	struct Case {
+		const char* what;
+		std::string bytes;
+		type_code implied;
+	};
+	const Case cases[] = {
+		{"empty", std::string(), B_RAW_TYPE},
+		{"one NUL", std::string(1, '\0'), B_STRING_TYPE},
+		{"label", std::string("Hot\0", 4), B_STRING_TYPE},
+		{"no NUL", "Hot", B_RAW_TYPE},
+		{"NUL inside", std::string("a\0b\0", 4), B_RAW_TYPE},
+		{"UTF-8", std::string("caf\xc3\xa9 \xf0\x9f\x8e\xa8\0", 11), B_STRING_TYPE},
+		{"cut sequence", std::string("caf\xc3\0", 5), B_RAW_TYPE},
+		{"overlong slash", std::string("\xc0\xaf\0", 3), B_RAW_TYPE},
+		{"surrogate", std::string("\xed\xa0\x80\0", 4), B_RAW_TYPE},
+		{"past U+10FFFF", std::string("\xf4\x90\x80\x80\0", 5), B_RAW_TYPE},
+		{"our magic", std::string("\xffHm\x01\0", 5), B_RAW_TYPE},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(platform::AttributeEncoding::ImpliedType(c.bytes.data(), c.bytes.size()),
+			c.implied);
+	}
+
+	// A label is one extended attribute and nothing beside it; a C string
+	// another tool wrote reads as a string too.
 	test::TempDir dir;
 	std::string path = dir.file("f");
 	ASSERT_TRUE(test::write_file(path, "x"));
 	BNode node(path.c_str());
+	ASSERT_EQ(node.WriteAttr("META:label", B_STRING_TYPE, 0, "Hot", 4), 4);
+	bool found;
+	nodetest::raw_xattr(path, platform::AttributeEncoding::kTypesRecordName, &found);
+	EXPECT_FALSE(found) << "a label must not need a types record";
+	ASSERT_EQ(lsetxattr(path.c_str(), "user.other", "Warm", 5, 0), 0);
+	attr_info info;
+	ASSERT_EQ(node.GetAttrInfo("other", &info), B_OK);
+	EXPECT_EQ(info.type, static_cast<type_code>(B_STRING_TYPE));
+}
+
+TEST(AttributeEncoding, OnlyStringsThatAreNotCStringsNeedTheRecord)
+{
+	test::TempDir dir;
+	std::string path = dir.file("f");
+	ASSERT_TRUE(test::write_file(path, "x"));
+	BNode node(path.c_str());
+	struct Step {
+		type_code type;
+		std::string bytes;
+		bool bare;
+		bool recordAfter;
+	};
+	// One name through every kind of change of its value.
+	const Step steps[] = {
+		{B_MIME_STRING_TYPE, std::string("text/plain\0", 11), false, false},
+		{B_STRING_TYPE, std::string("text/plain\0", 11), true, false},
+		{B_STRING_TYPE, "no terminator", true, true},
+		{B_STRING_TYPE, std::string("again\0", 6), true, true},
+		{B_INT32_TYPE, std::string("\1\0\0\0", 4), false, true},
+		{B_MIME_STRING_TYPE, std::string("image/png\0", 10), false, true},
+		{B_STRING_TYPE, "no terminator either", true, true},
+	};
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.bytes);
+		ASSERT_EQ(node.WriteAttr("n", step.type, 0, step.bytes.data(), step.bytes.size()),
+			static_cast<ssize_t>(step.bytes.size()));
+		attr_info info;
+		ASSERT_EQ(node.GetAttrInfo("n", &info), B_OK);
+		EXPECT_EQ(info.type, step.type);
+		EXPECT_EQ(info.size, static_cast<off_t>(step.bytes.size()));
+		bool found;
+		EXPECT_EQ(nodetest::raw_xattr(path, "user.n", &found) == step.bytes, step.bare);
+		nodetest::raw_xattr(path, platform::AttributeEncoding::kTypesRecordName, &found);
+		EXPECT_EQ(found, step.recordAfter);
+	}
+
+	// What a crash between writing such a string and recording its type
+	// leaves: the new bytes without an entry read as raw data, not as the
+	// type of the value they replaced.
+	ASSERT_EQ(node.RemoveAttr("n"), B_OK);
 	ASSERT_EQ(node.WriteAttr("n", B_INT32_TYPE, 0, "\1\0\0\0", 4), 4);
-	ASSERT_EQ(lsetxattr(path.c_str(), "user.n", "text", 5, 0), 0);
+	ASSERT_EQ(lsetxattr(path.c_str(), "user.n", "text", 4, 0), 0);
 	attr_info info;
 	ASSERT_EQ(node.GetAttrInfo("n", &info), B_OK);
 	EXPECT_EQ(info.type, static_cast<type_code>(B_RAW_TYPE));
-	EXPECT_EQ(info.size, 5);
 }
 
 }  // namespace
