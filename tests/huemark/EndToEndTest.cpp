@@ -15,7 +15,7 @@
 
 #include "TestEnvironment.h"
 #include "helpers/ChildProcess.h"
-#include "helpers/PrivateX.h"
+#include "PrivateX.h"
 #include "helpers/XProbe.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "Settings.h"
 #include "TestEnvironment.h"
 #include "helpers/ChildProcess.h"
-#include "helpers/PrivateX.h"
+#include "PrivateX.h"
 #include "helpers/XProbe.h"
 
 namespace {

@@ -21,43 +21,10 @@
 #include <Volume.h>
 
 #include "IndexerTestSupport.h"
+#include "PrivateX.h"
 #include "VolumeSettings.h"
 
 namespace {
-
-// A private X server for the children of one test.
-class Xvfb {
-public:
-	Xvfb()
-	{
-		fDisplay = ":" + std::to_string(150 + getpid() % 80);
-		fPid = fork();
-		if (fPid == 0) {
-			int null = open("/dev/null", O_WRONLY);
-			dup2(null, 1);
-			dup2(null, 2);
-			execlp("Xvfb", "Xvfb", fDisplay.c_str(), "-screen", "0", "1280x1024x24",
-				"-nolisten", "tcp", (char*)NULL);
-			_exit(127);
-		}
-		std::string socket = "/tmp/.X11-unix/X" + fDisplay.substr(1);
-		fReady = test::wait_until([&] { return access(socket.c_str(), F_OK) == 0; }, 10000000);
-	}
-	~Xvfb()
-	{
-		if (fPid > 0) {
-			kill(fPid, SIGTERM);
-			waitpid(fPid, NULL, 0);
-		}
-	}
-	bool ready() const { return fReady; }
-	const std::string& display() const { return fDisplay; }
-
-private:
-	std::string fDisplay;
-	pid_t fPid = -1;
-	bool fReady = false;
-};
 
 // HuemarkIndexer with its standard output in a file.
 class Indexer {
@@ -157,12 +124,13 @@ protected:
 	{
 		if (!test::running_as_root())
 			GTEST_SKIP() << "needs root to mount a tmpfs volume of its own";
-		ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+		// Windows are found by title, so no other test's may be there.
+		ASSERT_TRUE(x.IsPrivate()) << "Xvfb did not start";
 	}
 
 	test::Watchdog watchdog{90, "ML_appTest"};
 	test::TempDir dir;
-	Xvfb x;
+	test::PrivateX x;
 };
 
 }  // namespace
@@ -173,14 +141,14 @@ TEST_F(ML_appTest, SecondStartHandsOverAndSignalClosesTheWindowFirst)
 	ASSERT_EQ(volume_settings_path(&settingsPath), B_OK);
 	unlink(settingsPath.Path());
 
-	Indexer first(x.display(), dir.file("first.out"));
-	ASSERT_TRUE(test::wait_until([&] { return count_windows(x.display(), "Volumes") == 1; },
+	Indexer first(x.Display(), dir.file("first.out"));
+	ASSERT_TRUE(test::wait_until([&] { return count_windows(x.Display(), "Volumes") == 1; },
 		20000000)) << first.Output();
 
-	Indexer second(x.display(), dir.file("second.out"));
+	Indexer second(x.Display(), dir.file("second.out"));
 	EXPECT_EQ(second.Wait(), 0);
 	EXPECT_EQ(second.Output().find("VolumeMounted"), std::string::npos);
-	EXPECT_EQ(count_windows(x.display(), "Volumes"), 1);
+	EXPECT_EQ(count_windows(x.Display(), "Volumes"), 1);
 
 	first.Signal(SIGTERM);
 	EXPECT_EQ(first.Wait(), 0) << first.Output();
@@ -219,14 +187,14 @@ TEST_F(ML_appTest, SignalDuringAPassWaitsForItAndEndsWithTheSettingsSaved)
 	ASSERT_EQ(device, volume.device());
 	write_position(BPoint(200, 150));
 
-	Indexer indexer(x.display(), dir.file("indexer.out"));
+	Indexer indexer(x.Display(), dir.file("indexer.out"));
 	ASSERT_TRUE(indexer.WaitForOutput("Volume: " + name + "\n"));
-	ASSERT_TRUE(test::wait_until([&] { return count_windows(x.display(), "Volumes") == 1; },
+	ASSERT_TRUE(test::wait_until([&] { return count_windows(x.Display(), "Volumes") == 1; },
 		20000000));
 	// The middle of the row's Reindex button, on the screen.
 	int clickX = 200 + 310;
 	int clickY = 150 + 20 + 25 * row + 10;
-	std::string click = "DISPLAY=" + x.display() + " xdotool mousemove " + std::to_string(clickX)
+	std::string click = "DISPLAY=" + x.Display() + " xdotool mousemove " + std::to_string(clickX)
 		+ " " + std::to_string(clickY) + " click 1";
 	bool started = test::wait_until([&] {
 		run(click);

@@ -44,6 +44,8 @@ public:
 
 	// Empty when there is no display to use.
 	const std::string& Display() const { return fDisplay; }
+	// Whether the display is the test's own server.
+	bool IsPrivate() const { return fPid > 0; }
 
 private:
 	bool Start()
@@ -56,7 +58,7 @@ private:
 		posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
 		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 		const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-			"-nolisten", "tcp", nullptr};
+			"-nolisten", "tcp", "-noreset", nullptr};
 		int failed = posix_spawn(&fPid, "/usr/bin/Xvfb", &actions, nullptr, (char**)argv, environ);
 		posix_spawn_file_actions_destroy(&actions);
 		close(fds[1]);
