@@ -99,11 +99,23 @@ type_code AttributeEncoding::ImpliedType(const void* data, size_t size)
 	return B_STRING_TYPE;
 }
 
+// ext4 finds blocks to share by a hash that is close to an XOR of the
+// block's 32-bit words, rotated by 16 bits from one to the next. An icon and
+// its equal backup then cancel each other's bytes, and salts that depend on
+// the node linearly would cancel their node parts too, giving every file's
+// block one hash and each write a walk over all of them. A salt mixed
+// through a non-linear finaliser keeps the pair's remainder unique per file.
 uint64 AttributeEncoding::Salt(const struct stat& node, const char* name)
 {
 	uint64 inode = static_cast<uint64>(node.st_ino);
 	uint64 device = static_cast<uint64>(node.st_dev);
-	return fnv1a(name) ^ (inode * 0x9e3779b97f4a7c15ull) ^ (device << 48);
+	uint64 x = fnv1a(name) ^ (inode * 0x9e3779b97f4a7c15ull) ^ (device << 48);
+	x ^= x >> 30;
+	x *= 0xbf58476d1ce4e5b9ull;
+	x ^= x >> 27;
+	x *= 0x94d049bb133111ebull;
+	x ^= x >> 31;
+	return x;
 }
 
 void AttributeEncoding::EncodeHeader(type_code type, uint64 salt, uint8* out)

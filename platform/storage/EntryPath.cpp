@@ -48,6 +48,7 @@ public:
 		return found != fKnown.end() && found->second.device == st.st_dev
 			&& found->second.inode == st.st_ino;
 	}
+	bool ContainsPath(const std::string& path) const { return fKnown.count(path) != 0; }
 	void Add(const std::string& path, const struct stat& st)
 	{
 		// A bounded table: a walk over many folders only starts it afresh.
@@ -231,15 +232,23 @@ status_t entry_path(const char* path, bool traverse, std::string* result,
 
 namespace {
 
-// The checks of ref_path(); `directoryStat` receives the directory's stat.
-status_t check_ref(const entry_ref* ref, struct stat* directoryStat)
+// A name is one leaf: anything that could climb out of the directory
+// would let a ref reach a file it was never made for.
+status_t check_ref_name(const entry_ref* ref)
 {
 	if (ref == nullptr || ref->name == nullptr || ref->name[0] == '\0')
 		return B_BAD_VALUE;
-	// A name is one leaf: anything that could climb out of the directory
-	// would let a ref reach a file it was never made for.
 	if (strchr(ref->name, '/') != nullptr || strcmp(ref->name, "..") == 0)
 		return B_BAD_VALUE;
+	return B_OK;
+}
+
+// The checks of ref_path(); `directoryStat` receives the directory's stat.
+status_t check_ref(const entry_ref* ref, struct stat* directoryStat)
+{
+	status_t status = check_ref_name(ref);
+	if (status != B_OK)
+		return status;
 	const char* directory = ref->directory_path();
 	if (directory == nullptr || directory[0] != '/')
 		return B_ENTRY_NOT_FOUND;
@@ -269,9 +278,40 @@ status_t ref_path(const entry_ref* ref, std::string* result)
 	return B_OK;
 }
 
+namespace {
+
+// A ref that names the inode its entry had when it was made (a query's
+// results do) reaches the file it was made for when its path still leads
+// to that very node, whatever became of the directory since; the directory
+// check is then not needed. The directory must be one this thread already
+// resolved as canonical, so the path given back is canonical too. Anything
+// else, a link to follow included, goes the long way.
+bool hinted_entry_path(const entry_ref* ref, bool traverse, std::string* result,
+	struct stat* leafStat)
+{
+	const char* directory = ref->directory_path();
+	if (ref->node_hint() == 0 || directory == nullptr || strcmp(ref->name, ".") == 0
+		|| !known_directories().ContainsPath(directory))
+		return false;
+	std::string path = strcmp(directory, "/") == 0 ? "/" + std::string(ref->name)
+		: std::string(directory) + "/" + ref->name;
+	struct stat st;
+	if (lstat(path.c_str(), &st) != 0 || static_cast<int64>(st.st_ino) != ref->node_hint()
+		|| device_id_from_linux(st.st_dev) != ref->device || (traverse && S_ISLNK(st.st_mode)))
+		return false;
+	if (leafStat != nullptr)
+		*leafStat = st;
+	*result = std::move(path);
+	return true;
+}
+
+}  // namespace
+
 status_t ref_entry_path(const entry_ref* ref, bool traverse, std::string* result,
 	struct stat* leafStat)
 {
+	if (check_ref_name(ref) == B_OK && hinted_entry_path(ref, traverse, result, leafStat))
+		return B_OK;
 	struct stat directoryStat;
 	status_t status = check_ref(ref, &directoryStat);
 	if (status != B_OK)

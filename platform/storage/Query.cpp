@@ -33,13 +33,16 @@ std::string join(const std::string& directory, const std::string& name)
 	return directory == "/" ? "/" + name : directory + "/" + name;
 }
 
+// `node` is the inode the entry was just seen with, a hint that spares the
+// ref's user the directory check while the entry is still that node.
 status_t make_ref(int32 device, int64 directory, const std::string& directoryPath,
-	const char* name, entry_ref* ref)
+	const char* name, int64 node, entry_ref* ref)
 {
 	entry_ref result(device, directory, name);
 	status_t status = result.set_directory_path(directoryPath.c_str());
 	if (status != B_OK)
 		return status;
+	result.set_node_hint(node);
 	*ref = result;
 	return B_OK;
 }
@@ -98,7 +101,8 @@ public:
 			};
 			if (!QueryEvaluator::Matches(*fTree, source))
 				continue;
-			return make_ref(fDevice, entry.directory, entry.directoryPath, entry.name.c_str(), ref);
+			return make_ref(fDevice, entry.directory, entry.directoryPath, entry.name.c_str(),
+				entry.node, ref);
 		}
 		return B_ENTRY_NOT_FOUND;
 	}
@@ -180,7 +184,7 @@ public:
 			if (!(fNamesOnly && fTree->kind == QueryNode::kCompare && fTree->matchesAll)
 				&& !QueryEvaluator::Matches(*fTree, source))
 				continue;
-			return make_ref(fDevice, entry.directory, directory, entry.name, ref);
+			return make_ref(fDevice, entry.directory, directory, entry.name, entry.node, ref);
 		}
 		return B_ENTRY_NOT_FOUND;
 	}

@@ -101,6 +101,7 @@ bool VolumeWalker::Next(WalkEntry* entry)
 		entry->directoryPath = &level.path;
 		entry->directory = level.inode;
 		entry->name = name;
+		entry->node = static_cast<int64>(item->d_ino);
 		entry->isDirectory = isDirectory;
 		return true;
 	}

@@ -18,6 +18,7 @@ struct WalkEntry {
 	const std::string* directoryPath;  // valid until the next call
 	int64 directory;
 	const char* name;                  // valid until the next call
+	int64 node;                        // the entry's inode as listed
 	bool isDirectory;
 };
 

@@ -22,18 +22,19 @@ bool same_string(const char* a, const char* b)
 }  // namespace
 
 entry_ref::entry_ref()
-	: device(-1), directory(-1), name(nullptr), dir_path(nullptr)
+	: device(-1), directory(-1), name(nullptr), dir_path(nullptr), hinted_node(0)
 {
 }
 
 entry_ref::entry_ref(int32 device, int64 directory, const char* name)
-	: device(device), directory(directory), name(copy_string(name)), dir_path(nullptr)
+	: device(device), directory(directory), name(copy_string(name)), dir_path(nullptr),
+	  hinted_node(0)
 {
 }
 
 entry_ref::entry_ref(const entry_ref& other)
 	: device(other.device), directory(other.directory), name(copy_string(other.name)),
-	  dir_path(copy_string(other.dir_path))
+	  dir_path(copy_string(other.dir_path)), hinted_node(other.hinted_node)
 {
 }
 
@@ -49,6 +50,7 @@ entry_ref& entry_ref::operator=(const entry_ref& other)
 	directory = other.directory;
 	name = newName;
 	dir_path = newPath;
+	hinted_node = other.hinted_node;
 	return *this;
 }
 
@@ -65,6 +67,7 @@ status_t entry_ref::set_name(const char* newName)
 		return B_NO_MEMORY;
 	free(name);
 	name = copy;
+	hinted_node = 0;
 	return B_OK;
 }
 
@@ -77,6 +80,7 @@ status_t entry_ref::set_directory_path(const char* path)
 		return B_NO_MEMORY;
 	free(dir_path);
 	dir_path = copy;
+	hinted_node = 0;
 	return B_OK;
 }
 

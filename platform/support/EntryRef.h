@@ -20,6 +20,12 @@ struct entry_ref {
 	status_t set_directory_path(const char* path);
 	// The parent directory's absolute path, or NULL when unknown.
 	const char* directory_path() const { return dir_path; }
+	// The inode the entry had when the ref was made, 0 when unknown. Only a
+	// hint that lets resolution skip the directory check when the path
+	// still leads to that very node; not part of the ref's identity, and
+	// not carried in messages.
+	void set_node_hint(int64 node) { hinted_node = node; }
+	int64 node_hint() const { return hinted_node; }
 
 	bool operator==(const entry_ref& other) const;
 	bool operator!=(const entry_ref& other) const { return !(*this == other); }
@@ -30,6 +36,7 @@ struct entry_ref {
 
 private:
 	char* dir_path;    // owned; NULL when unknown
+	int64 hinted_node;  // 0 when unknown
 };
 
 // Linux device numbers are 64 bits; the platform's "device" fields are

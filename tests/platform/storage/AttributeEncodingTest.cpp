@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include <Node.h>
@@ -71,6 +72,23 @@ TEST(AttributeEncoding, EqualValuesAreStoredDifferently)
 	ASSERT_EQ(BNode(first.c_str()).ReadAttr("HUEMARK:L:ICON_BKP", B_LARGE_ICON_TYPE, 0, back,
 		sizeof(back)), 1024);
 	EXPECT_EQ(std::string(back, sizeof(back)), icon);
+}
+
+TEST(AttributeEncoding, SaltsOfOneFileDoNotCancelOutTheFile)
+{
+	// ext4 looks for blocks to share by a near-XOR hash of their words, in
+	// which an icon and its equal backup cancel out. What is left of the
+	// pair is the XOR of their salts, and it must differ from file to file,
+	// or every file's block has one hash and labelling turns quadratic.
+	std::set<uint64> remainders;
+	for (ino_t inode = 1000; inode < 1064; inode++) {
+		struct stat node = {};
+		node.st_ino = inode;
+		node.st_dev = 2049;
+		remainders.insert(platform::AttributeEncoding::Salt(node, "user.BEOS:L:STD_ICON")
+			^ platform::AttributeEncoding::Salt(node, "user.HUEMARK:L:ICON_BKP"));
+	}
+	EXPECT_EQ(remainders.size(), 64u);
 }
 
 TEST(AttributeEncoding, ForeignValuesReadRawAndStayUntouched)

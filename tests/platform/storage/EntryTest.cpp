@@ -57,9 +57,16 @@ TEST(Entry, StaleRefsFailAndNeverReachAnotherFile)
 	ASSERT_TRUE(test::write_file(folder + "/f", "old"));
 	entry_ref ref;
 	ASSERT_EQ(get_ref_for_path((folder + "/f").c_str(), &ref), B_OK);
+	// A ref as a query gives it, naming the node it saw; resolved once, so
+	// the folder is one this thread knows.
+	entry_ref hinted = ref;
+	struct stat st;
+	ASSERT_EQ(stat((folder + "/f").c_str(), &st), 0);
+	hinted.set_node_hint(static_cast<int64>(st.st_ino));
+	ASSERT_EQ(BNode(&hinted).InitCheck(), B_OK);
 
 	// The folder is replaced by another one of the same name holding a file
-	// of the same name: the ref must not lead there.
+	// of the same name: neither ref may lead there.
 	ASSERT_EQ(rename(folder.c_str(), dir.file("moved").c_str()), 0);
 	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
 	ASSERT_TRUE(test::write_file(folder + "/f", "new"));
@@ -68,6 +75,8 @@ TEST(Entry, StaleRefsFailAndNeverReachAnotherFile)
 	EXPECT_FALSE(entry.Exists());
 	BPath path(&ref);
 	EXPECT_EQ(path.InitCheck(), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(BNode(&hinted).InitCheck(), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(BEntry(&hinted).InitCheck(), B_ENTRY_NOT_FOUND);
 
 	entry_ref climbing = ref;
 	ASSERT_EQ(get_ref_for_path((dir.file("moved") + "/f").c_str(), &climbing), B_OK);
