@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,24 @@ void BM_RawSetxattrIcon(benchmark::State& state)
 	}
 }
 
+// The same call with bytes of each file's own, as the values the platform
+// stores are: files holding one identical value share one cached block,
+// which flatters the floor above.
+void BM_RawSetxattrIconPerFile(benchmark::State& state)
+{
+	FileSet files(kFiles);
+	std::vector<std::vector<uint8>> values(kFiles, icon(1024, 1));
+	for (size_t n = 0; n < kFiles; n++)
+		memcpy(values[n].data(), &n, sizeof(n));
+	size_t i = 0;
+	for (auto _ : state) {
+		size_t n = i++ % kFiles;
+		if (lsetxattr(files.paths()[n].c_str(), "user.BEOS:L:STD_ICON", values[n].data(),
+				values[n].size(), 0) != 0)
+			state.SkipWithError("setxattr failed");
+	}
+}
+
 void BM_WriteAttrIcon(benchmark::State& state)
 {
 	FileSet files(kFiles);
@@ -186,6 +205,23 @@ void BM_RawGetxattrIcon(benchmark::State& state)
 	std::vector<uint8> bytes = icon(1024, 1);
 	for (const std::string& path : files.paths())
 		lsetxattr(path.c_str(), "user.BEOS:L:STD_ICON", bytes.data(), bytes.size(), 0);
+	std::vector<uint8> buffer(4096);
+	size_t i = 0;
+	for (auto _ : state) {
+		const std::string& path = files.paths()[i++ % kFiles];
+		if (lgetxattr(path.c_str(), "user.BEOS:L:STD_ICON", buffer.data(), buffer.size()) < 0)
+			state.SkipWithError("getxattr failed");
+	}
+}
+
+void BM_RawGetxattrIconPerFile(benchmark::State& state)
+{
+	FileSet files(kFiles);
+	std::vector<uint8> bytes = icon(1024, 1);
+	for (size_t n = 0; n < kFiles; n++) {
+		memcpy(bytes.data(), &n, sizeof(n));
+		lsetxattr(files.paths()[n].c_str(), "user.BEOS:L:STD_ICON", bytes.data(), bytes.size(), 0);
+	}
 	std::vector<uint8> buffer(4096);
 	size_t i = 0;
 	for (auto _ : state) {
@@ -289,11 +325,13 @@ BENCHMARK(BM_WriteAttrLabel);
 BENCHMARK(BM_RawSetxattrLabelFirst)->Iterations(20000);
 BENCHMARK(BM_WriteAttrLabelFirst)->Iterations(20000);
 BENCHMARK(BM_RawSetxattrIcon);
+BENCHMARK(BM_RawSetxattrIconPerFile);
 BENCHMARK(BM_WriteAttrIcon);
 BENCHMARK(BM_IndexHookWithoutIndex);
 BENCHMARK(BM_RawGetxattrLabel);
 BENCHMARK(BM_ReadAttrLabel);
 BENCHMARK(BM_RawGetxattrIcon);
+BENCHMARK(BM_RawGetxattrIconPerFile);
 BENCHMARK(BM_ReadAttrIcon);
 BENCHMARK(BM_LabelSequence)
 	->ArgsProduct({{2000, 10000, 50000}, {0, 1}})
