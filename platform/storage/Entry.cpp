@@ -179,6 +179,10 @@ status_t BEntry::Remove()
 	int result = S_ISDIR(st.st_mode) ? rmdir(fPath.c_str()) : unlink(fPath.c_str());
 	if (result != 0)
 		return status_from_errno(errno);
+	// A node with another link keeps its attributes there. The entry is
+	// gone either way, so a failing index update is not the removal's.
+	if (S_ISDIR(st.st_mode) || st.st_nlink <= 1)
+		platform::index_note_entry_removed(platform::NodeLocation{fPath.c_str(), &st});
 	return B_OK;
 }
 

@@ -1,4 +1,5 @@
-// BNode's attribute writes reach the index store through these two calls.
+// BNode's attribute writes and BEntry's removals reach the index store
+// through these calls.
 #include <IndexHooks.h>
 
 #include "IndexRegistry.h"
@@ -14,6 +15,11 @@ status_t index_note_attr_written(const NodeLocation& where, const char* attribut
 status_t index_note_attr_removed(const NodeLocation& where, const char* attribute)
 {
 	return IndexRegistry::Shared().NoteRemoved(where, attribute);
+}
+
+status_t index_note_entry_removed(const NodeLocation& where)
+{
+	return IndexRegistry::Shared().NoteEntryRemoved(where);
 }
 
 }  // namespace platform

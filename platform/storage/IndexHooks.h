@@ -27,6 +27,11 @@ status_t index_note_attr_written(const NodeLocation& where, const char* attribut
 // Called after an attribute of the node was removed.
 status_t index_note_attr_removed(const NodeLocation& where, const char* attribute);
 
+// Called after the entry at `where.path` was removed, with `where.stat` its
+// stat from before, when that was the node's last link: the node leaves
+// every index of its volume.
+status_t index_note_entry_removed(const NodeLocation& where);
+
 // Called after an entry was renamed or moved from the absolute path `from`
 // to `where.path`, with `where.stat` its own stat after the move. Indexes
 // find their values by the path they were written through, so without this

@@ -345,31 +345,20 @@ status_t IndexRegistry::Note(const NodeLocation& where, const char* attribute, b
 	if (where.path == nullptr || where.stat == nullptr || attribute == nullptr)
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> hold(fLock);
-	if (Start() != B_OK)
-		return fStatus;
-	Revalidate(true);
-	VolumeState* state = StateFor(device_id_from_linux(where.stat->st_dev));
-	if (!state->isVolume)
-		return B_OK;
-	if (!state->catalogLoaded)
-		LoadCatalog(state);
+	VolumeState* state;
+	status_t status = IndexedVolumeFor(where, &state);
+	if (status != B_OK || state == nullptr)
+		return status;
 	if (state->catalog.find(attribute) == state->catalog.end())
 		return B_OK;
 
 	IndexEntry entry;
-	entry.node = static_cast<int64>(where.stat->st_ino);
-	std::string path = where.path;
-	size_t slash = path.find_last_of('/');
-	entry.directoryPath = slash == 0 ? "/" : path.substr(0, slash);
-	entry.name = path.substr(slash + 1);
-	struct stat directory;
-	if (stat(entry.directoryPath.c_str(), &directory) != 0)
-		return status_from_errno(errno);
-	entry.directory = static_cast<int64>(directory.st_ino);
+	status = EntryFor(where, &entry);
+	if (status != B_OK)
+		return status;
 	if (written && data != nullptr)
 		entry.value.assign(static_cast<const char*>(data), size);
-
-	status_t status = OpenStore(state, false);
+	status = OpenStore(state, false);
 	if (status != B_OK)
 		return status;
 	status = written ? state->store->NoteWritten(attribute, type, entry)
@@ -377,6 +366,64 @@ status_t IndexRegistry::Note(const NodeLocation& where, const char* attribute, b
 	if (status == B_OK)
 		Notify(state);
 	return status;
+}
+
+status_t IndexRegistry::NoteEntryRemoved(const NodeLocation& where)
+{
+	if (where.path == nullptr || where.stat == nullptr)
+		return B_BAD_VALUE;
+	std::lock_guard<std::mutex> hold(fLock);
+	VolumeState* state;
+	status_t status = IndexedVolumeFor(where, &state);
+	if (status != B_OK || state == nullptr || state->catalog.empty())
+		return status;
+	IndexEntry entry;
+	status = EntryFor(where, &entry);
+	if (status != B_OK)
+		return status;
+	status = OpenStore(state, false);
+	if (status != B_OK)
+		return status;
+	for (const auto& index : state->catalog) {
+		status_t removed = state->store->NoteRemoved(index.first.c_str(), entry);
+		if (removed != B_OK)
+			status = removed;
+	}
+	Notify(state);
+	return status;
+}
+
+// The state of the node's volume with its catalog loaded, or nullptr when
+// the node is on no volume the platform keeps indexes for. Called locked.
+status_t IndexRegistry::IndexedVolumeFor(const NodeLocation& where, VolumeState** state)
+{
+	*state = nullptr;
+	if (Start() != B_OK)
+		return fStatus;
+	Revalidate(true);
+	VolumeState* found = StateFor(device_id_from_linux(where.stat->st_dev));
+	if (!found->isVolume)
+		return B_OK;
+	if (!found->catalogLoaded)
+		LoadCatalog(found);
+	*state = found;
+	return B_OK;
+}
+
+// The index entry of the node at `where`, without a value. The parent is
+// looked at now, so it must still be there.
+status_t IndexRegistry::EntryFor(const NodeLocation& where, IndexEntry* entry)
+{
+	entry->node = static_cast<int64>(where.stat->st_ino);
+	std::string path = where.path;
+	size_t slash = path.find_last_of('/');
+	entry->directoryPath = slash == 0 ? "/" : path.substr(0, slash);
+	entry->name = path.substr(slash + 1);
+	struct stat directory;
+	if (stat(entry->directoryPath.c_str(), &directory) != 0)
+		return status_from_errno(errno);
+	entry->directory = static_cast<int64>(directory.st_ino);
+	return B_OK;
 }
 
 status_t IndexRegistry::NoteWritten(const NodeLocation& where, const char* attribute,

@@ -51,6 +51,8 @@ public:
 	status_t NoteWritten(const NodeLocation& where, const char* attribute, type_code type,
 		const void* data, size_t size);
 	status_t NoteRemoved(const NodeLocation& where, const char* attribute);
+	// The node's entries leave every index of its volume.
+	status_t NoteEntryRemoved(const NodeLocation& where);
 
 	status_t CreateIndex(int32 device, const char* name, uint32 type, uint32 flags);
 	status_t RemoveIndex(int32 device, const char* name);
@@ -97,6 +99,8 @@ private:
 	void DropStates();
 	status_t Note(const NodeLocation& where, const char* attribute, bool written, type_code type,
 		const void* data, size_t size);
+	status_t IndexedVolumeFor(const NodeLocation& where, VolumeState** state);
+	static status_t EntryFor(const NodeLocation& where, IndexEntry* entry);
 
 	std::mutex fLock;
 	status_t fStatus;

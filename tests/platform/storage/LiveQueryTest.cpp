@@ -67,11 +67,20 @@ TEST(LiveQueryTest, SeesLabelsWrittenAndRemovedByAnotherProcess)
 	})) << "no B_ENTRY_REMOVED";
 	EXPECT_EQ(count_opcode(collector.looper->Messages(), B_QUERY_UPDATE, B_ENTRY_CREATED), 1);
 
+	// Deleting a labelled file makes it leave the result too.
+	ASSERT_EQ(run_writer({"write", file, "META:label", "Hot"}), 0);
+	ASSERT_EQ(run_writer({"delete", file}), 0);
+	ASSERT_TRUE(collector.looper->WaitFor([](const std::vector<BMessage>& messages) {
+		return count_opcode(messages, B_QUERY_UPDATE, B_ENTRY_REMOVED) == 2;
+	})) << "no B_ENTRY_REMOVED for the deleted file";
+	EXPECT_EQ(count_opcode(collector.looper->Messages(), B_QUERY_UPDATE, B_ENTRY_CREATED), 2);
+
 	// After Clear, nothing more arrives.
 	query.Clear();
+	ASSERT_TRUE(test::write_file(file, "x"));
 	ASSERT_EQ(run_writer({"write", file, "META:label", "Hot"}), 0);
 	usleep(200000);
-	EXPECT_EQ(collector.looper->Messages().size(), 2u);
+	EXPECT_EQ(collector.looper->Messages().size(), 4u);
 	EXPECT_EQ(query.LostUpdates(), 0);
 }
 

@@ -2,10 +2,12 @@
 // BNode, as another labelling process would.
 //   storage_label_writer write PATH NAME VALUE
 //   storage_label_writer remove PATH NAME
+//   storage_label_writer delete PATH (removes the entry through BEntry)
 //   storage_label_writer burst PATH... (writes META:label "Hot" on each, then exits)
 #include <cstdio>
 #include <cstring>
 
+#include <Entry.h>
 #include <Node.h>
 #include <TypeConstants.h>
 
@@ -20,6 +22,10 @@ int main(int argc, char** argv)
 		BNode node(argv[2]);
 		return node.RemoveAttr(argv[3]) == B_OK ? 0 : 1;
 	}
+	if (argc >= 3 && strcmp(argv[1], "delete") == 0) {
+		BEntry entry(argv[2]);
+		return entry.Remove() == B_OK ? 0 : 1;
+	}
 	if (argc >= 3 && strcmp(argv[1], "burst") == 0) {
 		int failures = 0;
 		for (int i = 2; i < argc; i++) {
@@ -29,6 +35,6 @@ int main(int argc, char** argv)
 		}
 		return failures == 0 ? 0 : 1;
 	}
-	fprintf(stderr, "usage: storage_label_writer write|remove|burst ...\n");
+	fprintf(stderr, "usage: storage_label_writer write|remove|delete|burst ...\n");
 	return 2;
 }
