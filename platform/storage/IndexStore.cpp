@@ -569,7 +569,7 @@ status_t IndexStore::Scan(int64 indexId, std::vector<IndexEntry>* entries, int64
 }
 
 status_t IndexStore::ChangesSince(int64 indexId, int64 sequence,
-	std::vector<IndexChange>* changes, int64* examined)
+	std::vector<IndexChange>* changes, int64* examined, bool* pruned)
 {
 	if (fDatabase == nullptr)
 		return B_NO_INIT;
@@ -586,8 +586,17 @@ status_t IndexStore::ChangesSince(int64 indexId, int64 sequence,
 	sqlite3_bind_int64(select, 1, sequence);
 	int64 last = sequence;
 	int code;
+	bool first = true;
+	if (pruned != nullptr)
+		*pruned = false;
 	while ((code = sqlite3_step(select)) == SQLITE_ROW) {
 		last = sqlite3_column_int64(select, 0);
+		// A row is numbered one past the newest, and only pruning deletes
+		// rows (never the newest), so a first row further on means rows
+		// this reader never saw are gone.
+		if (first && pruned != nullptr)
+			*pruned = last > sequence + 1;
+		first = false;
 		if (sqlite3_column_int64(select, 1) != indexId)
 			continue;
 		IndexChange change;

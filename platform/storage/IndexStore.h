@@ -71,9 +71,11 @@ public:
 	status_t Scan(int64 indexId, std::vector<IndexEntry>* entries, int64* sequence);
 	// Changes of an index after `sequence`, oldest first. `examined`, when
 	// given, gets the last sequence number read, of whichever index: the
-	// changes of this index up to it are all in `changes`.
+	// changes of this index up to it are all in `changes`. `pruned`, when
+	// given, tells whether changes after `sequence` were pruned before they
+	// could be read: sequence numbers leave no gaps but by pruning.
 	status_t ChangesSince(int64 indexId, int64 sequence, std::vector<IndexChange>* changes,
-		int64* examined = nullptr);
+		int64* examined = nullptr, bool* pruned = nullptr);
 	status_t LastSequence(int64* sequence);
 
 	IndexStore(const IndexStore&) = delete;

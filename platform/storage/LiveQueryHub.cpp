@@ -103,10 +103,15 @@ void LiveQueryHub::CatchUp(Live* live)
 		return;
 	std::vector<IndexChange> changes;
 	int64 examined = live->spec.sequence;
-	if (store->ChangesSince(live->spec.indexId, live->spec.sequence, &changes, &examined)
-		!= B_OK)
+	bool pruned = false;
+	if (store->ChangesSince(live->spec.indexId, live->spec.sequence, &changes, &examined,
+			&pruned) != B_OK)
 		return;
 	const LiveQuerySpec& spec = live->spec;
+	// A query left behind for longer than the log keeps its changes cannot
+	// tell what it missed; it says that it missed something.
+	if (pruned && spec.lost)
+		spec.lost->fetch_add(1);
 	for (const IndexChange& change : changes) {
 		live->spec.sequence = change.sequence;
 		std::string path = change.entry.directoryPath

@@ -62,7 +62,8 @@ public:
 	int32 GetNextRefs(entry_ref* refs, int32 count);
 
 	// Reports posted by this query's live watcher that the target refused
-	// (a full queue, a target that has gone).
+	// (a full queue, a target that has gone), plus one each time the
+	// watcher fell so far behind that changes were pruned unread.
 	int64 LostUpdates() const;
 
 	BQuery(const BQuery&) = delete;

@@ -234,6 +234,50 @@ TEST(IndexStoreTest, PruningTheChangeLogKeepsWhatLiveQueriesStillRead)
 	EXPECT_EQ(count_labelled(device), kOld + kNew);
 }
 
+// Changes pruned before a live query read them (the query's process was
+// stopped for longer than the log keeps changes) cannot be reported, but
+// the loss must not pass unnoticed. The rows another process wrote and the
+// pruning are made by hand here, without waking the query.
+TEST(IndexStoreTest, ALiveQueryLeftBehindByThePruneCountsALoss)
+{
+	REQUIRE_ROOT();
+	test::Watchdog watchdog(60);
+	nodetest::ScopedMount mount("tmpfs", "size=4m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	label(mount.file("first"), "Hot");
+
+	voltest::RunningCollector collector;
+	BVolume volume(device);
+	BQuery query;
+	ASSERT_EQ(query.SetVolume(&volume), B_OK);
+	ASSERT_EQ(query.SetPredicate("'META:label'='*'"), B_OK);
+	ASSERT_EQ(query.SetTarget(collector.Messenger()), B_OK);
+	ASSERT_EQ(query.Fetch(), B_OK);
+
+	platform::VolumeIndexFiles files;
+	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &files), B_OK);
+	sqlite3* database = nullptr;
+	ASSERT_EQ(sqlite3_open(files.database.c_str(), &database), SQLITE_OK);
+	sqlite3_busy_timeout(database, 5000);
+	const char* sql =
+		"INSERT INTO changes(seq, idx, node, directory, name, dir_path, had_old, has_new, at)"
+		" SELECT max(seq) + 1, 999, 1, 1, 'gone', '/', 0, 0, 0 FROM changes;"
+		"INSERT INTO changes(seq, idx, node, directory, name, dir_path, had_old, has_new, at)"
+		" SELECT max(seq) + 1, 999, 2, 1, 'kept', '/', 0, 0, 0 FROM changes;"
+		"DELETE FROM changes WHERE seq = (SELECT max(seq) - 1 FROM changes);";
+	ASSERT_EQ(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+	sqlite3_close(database);
+
+	// The next change wakes the query, which finds the gap before it.
+	label(mount.file("second"), "Hot");
+	ASSERT_TRUE(collector.looper->WaitFor([](const std::vector<BMessage>& messages) {
+		return voltest::count_opcode(messages, B_QUERY_UPDATE, B_ENTRY_CREATED) == 1;
+	})) << "the change after the gap must still be reported";
+	EXPECT_EQ(query.LostUpdates(), 1);
+}
+
 // A live query starts at the newest change of the volume's log, whichever
 // index made it. Removing that index must not let the next change of
 // another index get a sequence number the query has already passed.
