@@ -14,19 +14,25 @@ xvfb_pid=""
 cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null; true; }
 trap cleanup EXIT
 if [[ -z "${DISPLAY:-}" ]]; then
+	# Xvfb picks a free display itself (-displayfd) and prints its number once
+	# it accepts connections, so runs side by side never share one server.
 	# -noreset: without it the server resets (and recentres the pointer)
 	# whenever its last client leaves, between two steps of a test.
-	for n in $(seq 90 120); do
-		[[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-		Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-		xvfb_pid=$!
-		export DISPLAY=":$n"
-		for _ in $(seq 50); do
-			xdpyinfo >/dev/null 2>&1 && break
-			sleep 0.1
-		done
-		break
+	number_file="$(mktemp)"
+	Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$number_file" 2>/dev/null &
+	xvfb_pid=$!
+	for _ in $(seq 100); do
+		[[ -s "$number_file" ]] && break
+		sleep 0.1
 	done
+	number="$(head -n 1 "$number_file")"
+	rm -f "$number_file"
+	if [[ -z "$number" ]]; then
+		echo "test: Xvfb did not start" >&2
+		exit 1
+	fi
+	export DISPLAY=":$number"
+	echo "=== Xvfb on $DISPLAY"
 fi
 
 summary=()
