@@ -153,8 +153,7 @@ status_t BEntry::GetParent(BEntry* parent) const
 		return B_BAD_VALUE;
 	if (fPath == "/")
 		return B_ENTRY_NOT_FOUND;
-	size_t slash = fPath.rfind('/');
-	return parent->SetTo(slash == 0 ? "/" : fPath.substr(0, slash).c_str(), false);
+	return parent->SetTo(platform::parent_path(fPath).c_str(), false);
 }
 
 status_t BEntry::GetParent(BDirectory* parent) const
@@ -165,8 +164,7 @@ status_t BEntry::GetParent(BDirectory* parent) const
 		return B_BAD_VALUE;
 	if (fPath == "/")
 		return B_ENTRY_NOT_FOUND;
-	size_t slash = fPath.rfind('/');
-	return parent->SetTo(slash == 0 ? "/" : fPath.substr(0, slash).c_str());
+	return parent->SetTo(platform::parent_path(fPath).c_str());
 }
 
 status_t BEntry::Remove()

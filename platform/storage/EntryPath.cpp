@@ -121,7 +121,7 @@ status_t entry_in_directory(const std::string& parent, const struct stat& parent
 	status_t status = canonical_directory(parent, parentStat, &directory);
 	if (status != B_OK)
 		return status;
-	std::string path = directory == "/" ? "/" + std::string(leaf) : directory + "/" + leaf;
+	std::string path = join_path(directory, leaf);
 	struct stat st;
 	if (traverse || leafStat != nullptr) {
 		if (lstat(path.c_str(), &st) != 0) {
@@ -142,6 +142,24 @@ status_t entry_in_directory(const std::string& parent, const struct stat& parent
 }
 
 }  // namespace
+
+std::string parent_path(const std::string& path)
+{
+	size_t slash = path.find_last_of('/');
+	if (slash == std::string::npos)
+		return std::string();
+	return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string leaf_name(const std::string& path)
+{
+	return path.substr(path.find_last_of('/') + 1);
+}
+
+std::string join_path(const std::string& directory, const std::string& leaf)
+{
+	return directory == "/" ? "/" + leaf : directory + "/" + leaf;
+}
 
 std::string clean_path(const std::string& path)
 {
@@ -197,12 +215,11 @@ status_t entry_path(const char* path, bool traverse, std::string* result,
 	}
 	status_t status;
 	if (lexically_clean(absolute)) {
-		size_t slash = absolute.rfind('/');
-		std::string parent = slash == 0 ? "/" : absolute.substr(0, slash);
+		std::string parent = parent_path(absolute);
 		struct stat parentStat;
 		if (stat(parent.c_str(), &parentStat) != 0)
 			return status_from_errno(errno);
-		return entry_in_directory(parent, parentStat, absolute.c_str() + slash + 1, traverse,
+		return entry_in_directory(parent, parentStat, leaf_name(absolute).c_str(), traverse,
 			result, leafStat);
 	}
 	if (traverse) {
@@ -212,9 +229,8 @@ status_t entry_path(const char* path, bool traverse, std::string* result,
 		// kernel would, so only the leaf is split off as text.
 		while (absolute.size() > 1 && absolute.back() == '/')
 			absolute.pop_back();
-		size_t slash = absolute.rfind('/');
-		std::string parent = slash == 0 ? "/" : absolute.substr(0, slash);
-		std::string leaf = absolute.substr(slash + 1);
+		std::string parent = parent_path(absolute);
+		std::string leaf = leaf_name(absolute);
 		if (leaf.empty() || leaf == "." || leaf == "..") {
 			status = canonical(absolute, result);
 		} else {
@@ -274,7 +290,7 @@ status_t ref_path(const entry_ref* ref, std::string* result)
 		*result = dir;
 		return B_OK;
 	}
-	*result = dir == "/" ? "/" + std::string(ref->name) : dir + "/" + ref->name;
+	*result = join_path(dir, ref->name);
 	return B_OK;
 }
 
@@ -293,8 +309,7 @@ bool hinted_entry_path(const entry_ref* ref, bool traverse, std::string* result,
 	if (ref->node_hint() == 0 || directory == nullptr || strcmp(ref->name, ".") == 0
 		|| !known_directories().ContainsPath(directory))
 		return false;
-	std::string path = strcmp(directory, "/") == 0 ? "/" + std::string(ref->name)
-		: std::string(directory) + "/" + ref->name;
+	std::string path = join_path(directory, ref->name);
 	struct stat st;
 	if (lstat(path.c_str(), &st) != 0 || static_cast<int64>(st.st_ino) != ref->node_hint()
 		|| device_id_from_linux(st.st_dev) != ref->device || (traverse && S_ISLNK(st.st_mode)))
@@ -334,9 +349,8 @@ status_t ref_for_entry_path(const std::string& path, entry_ref* ref)
 		parent = "/";
 		leaf = ".";
 	} else {
-		size_t slash = path.rfind('/');
-		parent = slash == 0 ? "/" : path.substr(0, slash);
-		leaf = path.substr(slash + 1);
+		parent = parent_path(path);
+		leaf = leaf_name(path);
 	}
 	struct stat st;
 	if (stat(parent.c_str(), &st) != 0)

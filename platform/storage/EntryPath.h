@@ -10,6 +10,14 @@
 
 namespace platform {
 
+// The folder part of an absolute path as text: "/a/b" for "/a/b/c", "/"
+// for "/a"; empty when there is no '/'.
+std::string parent_path(const std::string& path);
+// What follows the last '/'.
+std::string leaf_name(const std::string& path);
+// `leaf` inside the absolute folder `directory`.
+std::string join_path(const std::string& directory, const std::string& leaf);
+
 // "/a/./b//c/../d/" becomes "/a/b/d" as text; the result is absolute when
 // `path` is (a relative path is first put after the current directory).
 std::string clean_path(const std::string& path);

@@ -26,6 +26,7 @@
 #include <EntryRef.h>
 #include <Errors.h>
 
+#include "EntryPath.h"
 #include "IndexRegistry.h"
 #include "IndexStore.h"
 
@@ -49,19 +50,6 @@ Connections& connections()
 	// Never destroyed: moves may run on other threads while the process exits.
 	static Connections* instance = new Connections;
 	return *instance;
-}
-
-std::string parent_of(const std::string& path)
-{
-	size_t slash = path.find_last_of('/');
-	if (slash == std::string::npos)
-		return std::string();
-	return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string leaf_of(const std::string& path)
-{
-	return path.substr(path.find_last_of('/') + 1);
 }
 
 class Statement {
@@ -331,7 +319,7 @@ status_t index_note_entry_moved(const char* from, const NodeLocation& where)
 		return B_OK;
 
 	std::string to = where.path;
-	std::string directoryPath = parent_of(to);
+	std::string directoryPath = parent_path(to);
 	struct stat directory;
 	if (stat(directoryPath.c_str(), &directory) != 0)
 		return status_from_errno(errno);
@@ -344,7 +332,7 @@ status_t index_note_entry_moved(const char* from, const NodeLocation& where)
 
 	return write_transaction(database, [&]() -> status_t {
 		status_t result = move_node(database, static_cast<int64>(where.stat->st_ino),
-			static_cast<int64>(directory.st_ino), leaf_of(to), directoryPath);
+			static_cast<int64>(directory.st_ino), leaf_name(to), directoryPath);
 		if (result == B_OK && S_ISDIR(where.stat->st_mode))
 			result = move_below(database, from, to);
 		return result;

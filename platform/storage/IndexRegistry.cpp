@@ -2,6 +2,7 @@
 // hooks. A write to an attribute without an index costs one poll() that
 // tells whether the mount table or any catalog changed since the last write.
 #include "IndexRegistry.h"
+#include "EntryPath.h"
 #include "IndexMoves.h"
 
 #include <cerrno>
@@ -415,10 +416,8 @@ status_t IndexRegistry::IndexedVolumeFor(const NodeLocation& where, VolumeState*
 status_t IndexRegistry::EntryFor(const NodeLocation& where, IndexEntry* entry)
 {
 	entry->node = static_cast<int64>(where.stat->st_ino);
-	std::string path = where.path;
-	size_t slash = path.find_last_of('/');
-	entry->directoryPath = slash == 0 ? "/" : path.substr(0, slash);
-	entry->name = path.substr(slash + 1);
+	entry->directoryPath = parent_path(where.path);
+	entry->name = leaf_name(where.path);
 	struct stat directory;
 	if (stat(entry->directoryPath.c_str(), &directory) != 0)
 		return status_from_errno(errno);

@@ -166,8 +166,7 @@ status_t BPath::GetParent(BPath* parent) const
 		return B_BAD_VALUE;
 	if (fPath == "/")
 		return B_ENTRY_NOT_FOUND;
-	size_t slash = fPath.rfind('/');
-	return parent->SetTo(slash == 0 ? "/" : fPath.substr(0, slash).c_str());
+	return parent->SetTo(platform::parent_path(fPath).c_str());
 }
 
 bool BPath::operator==(const BPath& other) const

@@ -17,6 +17,7 @@
 #include <TypeConstants.h>
 #include <Volume.h>
 
+#include "EntryPath.h"
 #include "IndexRegistry.h"
 #include "IndexStore.h"
 #include "LiveQueryHub.h"
@@ -27,11 +28,6 @@
 namespace platform {
 
 namespace {
-
-std::string join(const std::string& directory, const std::string& name)
-{
-	return directory == "/" ? "/" + name : directory + "/" + name;
-}
 
 // `node` is the inode the entry was just seen with, a hint that spares the
 // ref's user the directory check while the entry is still that node.
@@ -78,7 +74,7 @@ public:
 	{
 		while (fNext < fEntries.size()) {
 			IndexEntry& entry = fEntries[fNext++];
-			std::string path = join(entry.directoryPath, entry.name);
+			std::string path = join_path(entry.directoryPath, entry.name);
 			// When the path names another node now, this entry is what is
 			// left of a file deleted, replaced or renamed there; the node at
 			// the path answers through its own entry, or the path would come
@@ -132,7 +128,7 @@ private:
 		auto found = listed->second.find(entry->node);
 		if (found == listed->second.end())
 			return false;
-		std::string moved = join(entry->directoryPath, found->second);
+		std::string moved = join_path(entry->directoryPath, found->second);
 		struct stat node;
 		if (lstat(moved.c_str(), &node) != 0 || static_cast<int64>(node.st_ino) != entry->node
 			|| device_id_from_linux(node.st_dev) != fDevice)
@@ -178,7 +174,7 @@ public:
 					bytes->assign(entry.name);
 					return true;
 				}
-				return QueryEvaluator::ReadAttribute(join(directory, entry.name), attribute,
+				return QueryEvaluator::ReadAttribute(join_path(directory, entry.name), attribute,
 					B_STRING_TYPE, type, bytes);
 			};
 			if (!(fNamesOnly && fTree->kind == QueryNode::kCompare && fTree->matchesAll)
