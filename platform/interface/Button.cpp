@@ -11,8 +11,7 @@ BButton::BButton(BRect frame, const char* name, const char* label, BMessage* mes
 	uint32 resizingMode, uint32 flags)
 	:
 	BControl(frame, name, label, message, resizingMode, flags),
-	fIsDefault(false),
-	fPressed(false)
+	fIsDefault(false)
 {
 }
 
@@ -50,7 +49,7 @@ void BButton::DetachedFromWindow()
 void BButton::Draw(BRect updateRect)
 {
 	StylePainter::ButtonState state;
-	state.pressed = fPressed || Value() == B_CONTROL_ON;
+	state.pressed = IsPressed() || Value() == B_CONTROL_ON;
 	state.enabled = IsEnabled();
 	state.isDefault = fIsDefault;
 	state.focused = IsFocus() && Window() != NULL && Window()->IsActive();
@@ -59,34 +58,17 @@ void BButton::Draw(BRect updateRect)
 
 void BButton::MouseDown(BPoint where)
 {
-	if (!IsEnabled())
-		return;
-	SetTracking(true);
-	fPressed = true;
-	SetMouseEventMask(B_POINTER_EVENTS);
-	Invalidate();
+	BeginPress();
 }
 
 void BButton::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage)
 {
-	if (!IsTracking())
-		return;
-	bool inside = Bounds().Contains(where);
-	if (inside != fPressed) {
-		fPressed = inside;
-		Invalidate();
-	}
+	FollowPress(where);
 }
 
 void BButton::MouseUp(BPoint where)
 {
-	if (!IsTracking())
-		return;
-	SetTracking(false);
-	bool inside = Bounds().Contains(where);
-	fPressed = false;
-	Invalidate();
-	if (inside && IsEnabled())
+	if (EndPress(where))
 		Invoke();
 }
 

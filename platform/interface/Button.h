@@ -31,5 +31,4 @@ public:
 
 private:
 	bool fIsDefault;
-	bool fPressed;
 };

@@ -9,8 +9,7 @@ using platform::StylePainter;
 BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
 	:
-	BControl(frame, name, label, message, resizingMode, flags),
-	fPressed(false)
+	BControl(frame, name, label, message, resizingMode, flags)
 {
 }
 
@@ -21,7 +20,7 @@ BCheckBox::~BCheckBox()
 void BCheckBox::Draw(BRect updateRect)
 {
 	bool focused = IsFocus() && Window() != NULL && Window()->IsActive();
-	StylePainter::DrawCheckBox(this, Bounds(), Label(), Value() != B_CONTROL_OFF, fPressed,
+	StylePainter::DrawCheckBox(this, Bounds(), Label(), Value() != B_CONTROL_OFF, IsPressed(),
 		IsEnabled(), focused);
 }
 
@@ -33,33 +32,17 @@ void BCheckBox::Toggle()
 
 void BCheckBox::MouseDown(BPoint where)
 {
-	if (!IsEnabled())
-		return;
-	SetTracking(true);
-	fPressed = true;
-	SetMouseEventMask(B_POINTER_EVENTS);
-	Invalidate();
+	BeginPress();
 }
 
 void BCheckBox::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage)
 {
-	if (!IsTracking())
-		return;
-	bool inside = Bounds().Contains(where);
-	if (inside != fPressed) {
-		fPressed = inside;
-		Invalidate();
-	}
+	FollowPress(where);
 }
 
 void BCheckBox::MouseUp(BPoint where)
 {
-	if (!IsTracking())
-		return;
-	SetTracking(false);
-	fPressed = false;
-	Invalidate();
-	if (Bounds().Contains(where) && IsEnabled())
+	if (EndPress(where))
 		Toggle();
 }
 

@@ -20,6 +20,4 @@ public:
 
 private:
 	void Toggle();
-
-	bool fPressed;
 };

@@ -14,8 +14,41 @@ BControl::BControl(BRect frame, const char* name, const char* label, BMessage* m
 	fHasLabel(label != NULL),
 	fValue(B_CONTROL_OFF),
 	fEnabled(true),
-	fTracking(false)
+	fTracking(false),
+	fPressed(false)
 {
+}
+
+bool BControl::BeginPress()
+{
+	if (!IsEnabled())
+		return false;
+	SetTracking(true);
+	fPressed = true;
+	SetMouseEventMask(B_POINTER_EVENTS);
+	Invalidate();
+	return true;
+}
+
+void BControl::FollowPress(BPoint where)
+{
+	if (!IsTracking())
+		return;
+	bool inside = Bounds().Contains(where);
+	if (inside != fPressed) {
+		fPressed = inside;
+		Invalidate();
+	}
+}
+
+bool BControl::EndPress(BPoint where)
+{
+	if (!IsTracking())
+		return false;
+	SetTracking(false);
+	fPressed = false;
+	Invalidate();
+	return Bounds().Contains(where) && IsEnabled();
 }
 
 BControl::~BControl()

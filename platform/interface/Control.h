@@ -49,6 +49,16 @@ protected:
 	// Whether the user is pressing the control right now (button held).
 	bool IsTracking() const { return fTracking; }
 	void SetTracking(bool tracking) { fTracking = tracking; }
+	// A press that acts when released over the control, for push controls:
+	// BeginPress on the mouse-down (false when disabled), FollowPress on
+	// each move, which redraws when the pointer leaves or comes back, and
+	// EndPress on the release, which tells whether the click counts
+	// (released inside an enabled control).
+	bool BeginPress();
+	void FollowPress(BPoint where);
+	bool EndPress(BPoint where);
+	// Whether the pointer is down on the control and over it.
+	bool IsPressed() const { return fPressed; }
 	// Modifier keys of the message being handled, 0 outside a handler.
 	uint32 CurrentModifiers() const;
 
@@ -58,4 +68,5 @@ private:
 	int32 fValue;
 	bool fEnabled;
 	bool fTracking;
+	bool fPressed;
 };
