@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #ifndef HUEMARK_BINARY_DIR
@@ -139,6 +141,46 @@ bool write_file(const std::string& path, const std::string& contents)
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out << contents;
 	return static_cast<bool>(out);
+}
+
+std::string command_output(const std::string& command, int* exitCode)
+{
+	std::string output;
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == nullptr) {
+		if (exitCode != nullptr)
+			*exitCode = -1;
+		return output;
+	}
+	char buffer[4096];
+	size_t got;
+	while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		output.append(buffer, got);
+	int status = pclose(pipe);
+	if (exitCode != nullptr)
+		*exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	return output;
+}
+
+int run_quiet(const std::vector<std::string>& args)
+{
+	pid_t pid = fork();
+	if (pid == 0) {
+		int null = open("/dev/null", O_WRONLY);
+		dup2(null, 1);
+		dup2(null, 2);
+		std::vector<char*> argv;
+		for (const std::string& a : args)
+			argv.push_back(const_cast<char*>(a.c_str()));
+		argv.push_back(nullptr);
+		execvp(argv[0], argv.data());
+		_exit(127);
+	}
+	if (pid < 0)
+		return -1;
+	int status = 0;
+	waitpid(pid, &status, 0);
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string read_file(const std::string& path)

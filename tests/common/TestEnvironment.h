@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -46,6 +47,13 @@ bool running_as_root();
 // Absolute path of a file in the build tree (an executable, a helper).
 std::string binary_path(const std::string& relative);
 std::string source_path(const std::string& relative);
+
+// Runs `command` through the shell; its standard output. `exitCode`, when
+// given, gets the exit status (-1 when it did not exit normally).
+std::string command_output(const std::string& command, int* exitCode = nullptr);
+// Runs a program found on PATH with its output discarded; the exit status,
+// -1 when it did not exit normally.
+int run_quiet(const std::vector<std::string>& args);
 
 // Writes `contents` to `path`, replacing it; returns false on failure.
 bool write_file(const std::string& path, const std::string& contents);

@@ -22,20 +22,6 @@ namespace {
 
 const uint8 kWhite = 215;  // (255, 255, 255) in the system colour map
 
-std::string run(const std::string& command)
-{
-	std::string output;
-	FILE* pipe = popen(command.c_str(), "r");
-	if (pipe == nullptr)
-		return output;
-	char buffer[4096];
-	size_t n;
-	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		output.append(buffer, n);
-	pclose(pipe);
-	return output;
-}
-
 bool click_hot(test::XProbe& x, const test::XWindowBox& popup)
 {
 	int cx, cy;
@@ -84,7 +70,8 @@ protected:
 	void ExpectLabelledHot()
 	{
 		for (const std::string& path : {fPlain, fOwnIcon}) {
-			std::string dump = run("getfattr -d -m - --absolute-names '" + path + "' 2>&1");
+			std::string dump = test::command_output(
+				"getfattr -d -m - --absolute-names '" + path + "' 2>&1");
 			EXPECT_NE(dump.find("user.META:label=\"Hot\""), std::string::npos) << dump;
 			EXPECT_NE(dump.find("user.BEOS:L:STD_ICON="), std::string::npos) << dump;
 			EXPECT_NE(dump.find("user.BEOS:M:STD_ICON="), std::string::npos) << dump;
@@ -97,7 +84,8 @@ protected:
 		std::vector<uint8> backup = read_icon(fOwnIcon, "HUEMARK:L:ICON_BKP", 'ICON', 1024);
 		ASSERT_EQ(backup.size(), 1024u);
 		EXPECT_EQ(backup[1], kWhite);
-		std::string dump = run("getfattr -d -m - --absolute-names '" + fOwnIcon + "' 2>&1");
+		std::string dump = test::command_output(
+			"getfattr -d -m - --absolute-names '" + fOwnIcon + "' 2>&1");
 		EXPECT_NE(dump.find("user.HUEMARK:L:ICON_BKP="), std::string::npos) << dump;
 	}
 
@@ -156,7 +144,7 @@ TEST_F(EndToEndTest, ProcessRefsInAnotherProcessStartsAnInstanceWithTheFiles)
 	ASSERT_TRUE(host.Wait(20)) << host.Output();
 	ExpectLabelledHot();
 
-	std::string symbols = run("nm -D --defined-only '" + program + "' 2>&1");
+	std::string symbols = test::command_output("nm -D --defined-only '" + program + "' 2>&1");
 	EXPECT_NE(symbols.find(" T process_refs\n"), std::string::npos)
 		<< "process_refs is not exported under its plain name";
 }

@@ -75,25 +75,10 @@ private:
 	bool fEnded = false;
 };
 
-// Runs a shell command line; its standard output.
-std::string run(const std::string& command)
-{
-	std::string text;
-	FILE* pipe = popen(command.c_str(), "r");
-	if (pipe == NULL)
-		return text;
-	char buffer[256];
-	size_t n;
-	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		text.append(buffer, n);
-	pclose(pipe);
-	return text;
-}
-
 int count_windows(const std::string& display, const char* title)
 {
-	std::string ids = run("DISPLAY=" + display + " xdotool search --name '^" + title
-		+ "$' 2>/dev/null");
+	std::string ids = test::command_output("DISPLAY=" + display + " xdotool search --name '^"
+		+ title + "$' 2>/dev/null");
 	int count = 0;
 	for (char c : ids)
 		count += c == '\n';
@@ -197,7 +182,7 @@ TEST_F(ML_appTest, SignalDuringAPassWaitsForItAndEndsWithTheSettingsSaved)
 	std::string click = "DISPLAY=" + x.Display() + " xdotool mousemove " + std::to_string(clickX)
 		+ " " + std::to_string(clickY) + " click 1";
 	bool started = test::wait_until([&] {
-		run(click);
+		test::command_output(click);
 		return indexer.WaitForOutput("Looper::Start() -- IN\n", 500000);
 	}, 15000000);
 	ASSERT_TRUE(started) << indexer.Output();

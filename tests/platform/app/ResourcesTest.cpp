@@ -10,27 +10,11 @@
 
 namespace {
 
-std::string run_capturing(const std::string& command, int* exitCode)
-{
-	FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-	std::string output;
-	if (pipe == nullptr) {
-		*exitCode = -1;
-		return output;
-	}
-	char buffer[4096];
-	size_t got;
-	while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		output.append(buffer, got);
-	int status = pclose(pipe);
-	*exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	return output;
-}
-
 TEST(ResourcesTest, ProgramReadsItsOwnCompiledResources)
 {
 	int exitCode = 0;
-	std::string output = run_capturing("'" + probe::single_path() + "' --resources", &exitCode);
+	std::string output = test::command_output(
+		"'" + probe::single_path() + "' --resources 2>&1", &exitCode);
 	ASSERT_EQ(0, exitCode) << output;
 	EXPECT_EQ(
 		"signature=application/x-vnd.huemark-test-single-probe\n"
@@ -75,16 +59,17 @@ TEST(ResourcesTest, CompilerRejectsMalformedFilesWithTheLine)
 		std::string input = dir.file("bad.rdef");
 		ASSERT_TRUE(test::write_file(input, c.text));
 		int exitCode = 0;
-		std::string output = run_capturing("'" + compiler + "' '" + input + "' '" + dir.file("out.cpp") + "'",
-			&exitCode);
+		std::string output = test::command_output(
+			"'" + compiler + "' '" + input + "' '" + dir.file("out.cpp") + "' 2>&1", &exitCode);
 		EXPECT_NE(0, exitCode) << c.what;
 		EXPECT_NE(std::string::npos, output.find(c.error)) << c.what << ": " << output;
 	}
 	// And the well-formed minimum compiles.
 	ASSERT_TRUE(test::write_file(dir.file("good.rdef"), "signature \"a/b\"\nicon mini {\n" + mini + "}\n"));
 	int exitCode = 0;
-	std::string output = run_capturing(
-		"'" + compiler + "' '" + dir.file("good.rdef") + "' '" + dir.file("out.cpp") + "'", &exitCode);
+	std::string output = test::command_output(
+		"'" + compiler + "' '" + dir.file("good.rdef") + "' '" + dir.file("out.cpp") + "' 2>&1",
+		&exitCode);
 	EXPECT_EQ(0, exitCode) << output;
 	EXPECT_NE(std::string::npos, test::read_file(dir.file("out.cpp")).find("huemark_resource_table"));
 }

@@ -76,25 +76,6 @@ int finish(Child& child, bool kill_it)
 	return status;
 }
 
-int run(const std::vector<std::string>& args)
-{
-	pid_t pid = fork();
-	if (pid == 0) {
-		int null = open("/dev/null", O_WRONLY);
-		dup2(null, 1);
-		dup2(null, 2);
-		std::vector<char*> argv;
-		for (const std::string& a : args)
-			argv.push_back((char*)a.c_str());
-		argv.push_back(NULL);
-		execvp(argv[0], argv.data());
-		_exit(127);
-	}
-	int status = 0;
-	waitpid(pid, &status, 0);
-	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class DisplayX11Test : public ::testing::Test {
 protected:
 	void SetUp() override
@@ -142,7 +123,8 @@ TEST_F(DisplayX11Test, ClickFromXdotoolReachesTheViewUnderThePointer)
 	// The window is mapped asynchronously; click until it answers.
 	std::string line;
 	for (int attempt = 0; attempt < 20 && line.empty(); attempt++) {
-		ASSERT_EQ(run({"xdotool", "mousemove", std::to_string((int)SceneWindow::kLeft + 30),
+		ASSERT_EQ(test::run_quiet({"xdotool", "mousemove",
+			std::to_string((int)SceneWindow::kLeft + 30),
 			std::to_string((int)SceneWindow::kTop + 40), "click", "1"}), 0);
 		fd_set set;
 		FD_ZERO(&set);

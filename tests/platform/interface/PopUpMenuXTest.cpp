@@ -37,25 +37,6 @@ namespace {
 const char* const kLabels[] = {"no label", "Essential", "Hot", "settings\xe2\x80\xa6"};
 const int kItems = 4;
 
-int run(const std::vector<std::string>& args)
-{
-	pid_t pid = fork();
-	if (pid == 0) {
-		int null = open("/dev/null", O_WRONLY);
-		dup2(null, 1);
-		dup2(null, 2);
-		std::vector<char*> argv;
-		for (const std::string& a : args)
-			argv.push_back((char*)a.c_str());
-		argv.push_back(NULL);
-		execvp(argv[0], argv.data());
-		_exit(127);
-	}
-	int status = 0;
-	waitpid(pid, &status, 0);
-	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The menu program, its output read line by line with a timeout.
 class MenuChild {
 public:
@@ -180,7 +161,7 @@ protected:
 		fX = XOpenDisplay(display);
 		if (fX == NULL)
 			GTEST_SKIP() << "cannot open X display " << display;
-		if (run({"xdotool", "version"}) != 0)
+		if (test::run_quiet({"xdotool", "version"}) != 0)
 			GTEST_SKIP() << "xdotool is not installed";
 		fRoot = DefaultRootWindow(fX);
 		fWidth = DisplayWidth(fX, DefaultScreen(fX));
@@ -263,7 +244,7 @@ TEST_P(PopUpMenuXTest, OpensAtThePointerAndReturnsWhatXdotoolChose)
 	const Case& c = GetParam();
 	int px = c.x >= 0 ? c.x : fWidth + c.x;
 	int py = c.y >= 0 ? c.y : fHeight + c.y;
-	ASSERT_EQ(run({"xdotool", "mousemove", std::to_string(px), std::to_string(py)}), 0);
+	ASSERT_EQ(test::run_quiet({"xdotool", "mousemove", std::to_string(px), std::to_string(py)}), 0);
 	int x = -1, y = -1;
 	ASSERT_TRUE(Pointer(&x, &y));
 	ASSERT_EQ(x, px) << "xdotool did not move the pointer";
@@ -302,12 +283,14 @@ TEST_P(PopUpMenuXTest, OpensAtThePointerAndReturnsWhatXdotoolChose)
 	switch (c.action) {
 		case Action::kClickItem: {
 			const Frame& f = items[c.item];
-			ASSERT_EQ(run({"xdotool", "mousemove", std::to_string((f.left + f.right) / 2),
-				std::to_string((f.top + f.bottom) / 2), "click", "1"}), 0);
+			ASSERT_EQ(test::run_quiet({"xdotool", "mousemove",
+				std::to_string((f.left + f.right) / 2), std::to_string((f.top + f.bottom) / 2),
+				"click", "1"}), 0);
 			break;
 		}
 		case Action::kClickOutside:
-			ASSERT_EQ(run({"xdotool", "mousemove", std::to_string(menu.left > 50 ? 20 : fWidth - 20),
+			ASSERT_EQ(test::run_quiet({"xdotool", "mousemove",
+				std::to_string(menu.left > 50 ? 20 : fWidth - 20),
 				std::to_string(menu.top > 50 ? 20 : fHeight - 20), "click", "1"}), 0);
 			break;
 		case Action::kKeys: {
@@ -315,7 +298,7 @@ TEST_P(PopUpMenuXTest, OpensAtThePointerAndReturnsWhatXdotoolChose)
 			std::istringstream keys(c.keys);
 			for (std::string key; keys >> key;)
 				args.push_back(key);
-			ASSERT_EQ(run(args), 0);
+			ASSERT_EQ(test::run_quiet(args), 0);
 			break;
 		}
 	}

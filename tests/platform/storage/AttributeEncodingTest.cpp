@@ -17,20 +17,6 @@
 
 namespace {
 
-std::string run_command(const std::string& command)
-{
-	std::string output;
-	FILE* pipe = popen(command.c_str(), "r");
-	if (pipe == nullptr)
-		return output;
-	char buffer[512];
-	size_t got;
-	while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		output.append(buffer, got);
-	pclose(pipe);
-	return output;
-}
-
 TEST(AttributeEncoding, LabelIsExactlyItsBytesForLinuxTools)
 {
 	test::TempDir dir;
@@ -43,7 +29,8 @@ TEST(AttributeEncoding, LabelIsExactlyItsBytesForLinuxTools)
 
 	bool found;
 	EXPECT_EQ(nodetest::raw_xattr(path, "user.META:label", &found), label);
-	std::string shown = run_command("getfattr --only-values -n user.META:label '" + path + "'");
+	std::string shown = test::command_output(
+		"getfattr --only-values -n user.META:label '" + path + "'");
 	EXPECT_EQ(shown, label);
 }
 
