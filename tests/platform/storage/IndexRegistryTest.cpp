@@ -24,6 +24,9 @@
 #include "../../../platform/storage/IndexRegistry.h"
 #include "../../../platform/storage/MountTable.h"
 #include "TestEnvironment.h"
+#include "VolumeTestSupport.h"
+
+using voltest::count_labelled;
 
 namespace {
 
@@ -85,20 +88,6 @@ std::string key_of(int32 device)
 	if (platform::IndexRegistry::KeyFor(mount, &key) != B_OK)
 		return "";
 	return key;
-}
-
-int count_labelled(int32 device, status_t* status)
-{
-	BVolume volume(device);
-	BQuery query;
-	query.SetVolume(&volume);
-	query.SetPredicate("'META:label'='*'");
-	*status = query.Fetch();
-	int count = 0;
-	entry_ref ref;
-	while (*status == B_OK && query.GetNextRef(&ref) == B_OK)
-		count++;
-	return count;
 }
 
 #define REQUIRE_LOOP_MOUNTS(image) \

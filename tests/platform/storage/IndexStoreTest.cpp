@@ -19,30 +19,10 @@
 #include "NodeTestSupport.h"
 #include "VolumeTestSupport.h"
 
+using voltest::count_labelled;
+using voltest::label;
+
 namespace {
-
-int count_labelled(int32 device)
-{
-	BVolume volume(device);
-	BQuery query;
-	query.SetVolume(&volume);
-	query.SetPredicate("'META:label'='*'");
-	if (query.Fetch() != B_OK)
-		return -1;
-	entry_ref ref;
-	int count = 0;
-	while (query.GetNextRef(&ref) == B_OK)
-		count++;
-	return count;
-}
-
-void label(const std::string& path, const char* value)
-{
-	test::write_file(path, "x");
-	BNode node(path.c_str());
-	ASSERT_EQ(node.WriteAttr("META:label", B_STRING_TYPE, 0, value, strlen(value) + 1),
-		static_cast<ssize_t>(strlen(value) + 1));
-}
 
 #define REQUIRE_ROOT() \
 	if (!test::running_as_root()) \

@@ -20,6 +20,9 @@
 #include "../../../platform/storage/IndexRegistry.h"
 #include "../../../platform/storage/IndexStore.h"
 #include "NodeTestSupport.h"
+#include "VolumeTestSupport.h"
+
+using voltest::label;
 
 namespace {
 
@@ -42,14 +45,6 @@ std::set<std::string> fetch(int32 device, const char* predicate, status_t* statu
 	}
 	EXPECT_EQ(result, B_ENTRY_NOT_FOUND) << "end of results";
 	return names;
-}
-
-void label(const std::string& path, const char* value)
-{
-	test::write_file(path, "x");
-	BNode node(path.c_str());
-	ASSERT_EQ(node.WriteAttr("META:label", B_STRING_TYPE, 0, value, strlen(value) + 1),
-		static_cast<ssize_t>(strlen(value) + 1));
 }
 
 #define REQUIRE_ROOT() \

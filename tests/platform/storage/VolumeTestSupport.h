@@ -1,5 +1,6 @@
 // Helpers for the volume, index and query tests: a looper that collects
-// the messages posted to it, and running the label-writer child.
+// the messages posted to it, running the label-writer child, labelling a
+// file and counting a volume's labelled files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,9 +14,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <Looper.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <Node.h>
+#include <Query.h>
+#include <TypeConstants.h>
+#include <Volume.h>
 
 #include "TestEnvironment.h"
 
@@ -85,6 +92,35 @@ inline int run_writer(const std::vector<std::string>& arguments)
 	if (child < 0 || waitpid(child, &status, 0) != child)
 		return -1;
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Makes the file at `path` (if need be) and labels it through the platform.
+inline void label(const std::string& path, const char* value)
+{
+	test::write_file(path, "x");
+	BNode node(path.c_str());
+	ASSERT_EQ(node.WriteAttr("META:label", B_STRING_TYPE, 0, value, strlen(value) + 1),
+		static_cast<ssize_t>(strlen(value) + 1));
+}
+
+// The results of "'META:label'='*'" on the volume; -1 when Fetch fails
+// (`status`, when given, gets what Fetch gave).
+inline int count_labelled(int32 device, status_t* status = nullptr)
+{
+	BVolume volume(device);
+	BQuery query;
+	query.SetVolume(&volume);
+	query.SetPredicate("'META:label'='*'");
+	status_t fetched = query.Fetch();
+	if (status != nullptr)
+		*status = fetched;
+	if (fetched != B_OK)
+		return -1;
+	entry_ref ref;
+	int count = 0;
+	while (query.GetNextRef(&ref) == B_OK)
+		count++;
+	return count;
 }
 
 inline int32 count_opcode(const std::vector<BMessage>& messages, uint32 what, int32 opcode)
