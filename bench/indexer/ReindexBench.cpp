@@ -1,6 +1,6 @@
 // A reindex pass over a volume of 100,000 entries, 1% of them labelled,
 // against the floor of walking the same tree and reading each entry's label
-// attribute with plain system calls (the walk of floor_walk_labels.cpp).
+// attribute with plain system calls (FloorWalk.h, also run alone by floor_walk_labels).
 // The volume is an ext4 image mounted on a loop device (tmpfs when that is
 // not possible); run as root. The index database lives in a sandbox of the
 // run, and the volume in a mount namespace of its own.
@@ -30,6 +30,7 @@
 #include <TypeConstants.h>
 #include <Volume.h>
 
+#include "FloorWalk.h"
 #include "IndexerBenchSupport.h"
 #include "VolumeIndexLooper.h"
 
@@ -113,28 +114,6 @@ private:
 	bool fDone = false;
 };
 
-void walk(const std::string& dir, long* entries, long* labelled)
-{
-	DIR* d = opendir(dir.c_str());
-	if (d == NULL)
-		return;
-	std::vector<std::string> subdirs;
-	char value[256];
-	while (struct dirent* e = readdir(d)) {
-		if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
-			continue;
-		std::string path = dir + "/" + e->d_name;
-		(*entries)++;
-		if (lgetxattr(path.c_str(), "user.META:label", value, sizeof(value)) >= 0)
-			(*labelled)++;
-		if (e->d_type == DT_DIR)
-			subdirs.push_back(path);
-	}
-	closedir(d);
-	for (const std::string& s : subdirs)
-		walk(s, entries, labelled);
-}
-
 void BM_FloorWalkLabels(benchmark::State& state)
 {
 	if (!volume().ready) {
@@ -144,7 +123,7 @@ void BM_FloorWalkLabels(benchmark::State& state)
 	long entries = 0, labelled = 0;
 	for (auto _ : state) {
 		entries = labelled = 0;
-		walk(volume().mountPoint, &entries, &labelled);
+		walk_labels(volume().mountPoint, &entries, &labelled);
 	}
 	state.counters["entries"] = static_cast<double>(entries);
 	state.counters["labelled"] = static_cast<double>(labelled);
