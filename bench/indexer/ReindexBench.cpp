@@ -1,6 +1,7 @@
 // A reindex pass over a volume of 100,000 entries, 1% of them labelled,
 // against the floor of walking the same tree and reading each entry's label
-// attribute with plain system calls (FloorWalk.h, also run alone by floor_walk_labels).
+// attribute with plain system calls (FloorWalk.h, which floor_walk_labels
+// also runs on its own).
 // The volume is an ext4 image mounted on a loop device (tmpfs when that is
 // not possible); run as root. The index database lives in a sandbox of the
 // run, and the volume in a mount namespace of its own.
