@@ -5,6 +5,7 @@
 // makes the same attribute system calls without any logic, and with
 // run_label_bench.sh for the command-line tools.
 #include "AddLabel.h"
+#include "QuietStdout.h"
 #include "RemoveLabel.h"
 
 #include <AppDefs.h>
@@ -75,28 +76,6 @@ add_refs(BMessage* refs, const std::string& dir, int count)
 	}
 }
 
-// The trace goes to /dev/null while timing: formatted, but not shown.
-class QuietStdout {
-public:
-	QuietStdout()
-	{
-		fflush(stdout);
-		fSaved = dup(1);
-		int null = open("/dev/null", O_WRONLY);
-		dup2(null, 1);
-		close(null);
-	}
-	~QuietStdout()
-	{
-		fflush(stdout);
-		dup2(fSaved, 1);
-		close(fSaved);
-	}
-
-private:
-	int fSaved;
-};
-
 void
 run_add(benchmark::State& state, bool ownIcons, bool doTint)
 {
@@ -109,7 +88,7 @@ run_add(benchmark::State& state, bool ownIcons, bool doTint)
 		BMessage refs(B_REFS_RECEIVED);
 		add_refs(&refs, dir, count);
 		state.ResumeTiming();
-		QuietStdout quiet;
+		bench::QuietStdout quiet;
 		AddLabel(&refs, &label, doTint, true, &settings);
 	}
 	state.counters["files/s"] = benchmark::Counter((double)count * state.iterations(),
@@ -154,12 +133,12 @@ BM_RemoveLabelOwnIcons(benchmark::State& state)
 		BMessage refs(B_REFS_RECEIVED);
 		add_refs(&refs, dir, count);
 		{
-			QuietStdout quiet;
+			bench::QuietStdout quiet;
 			AddLabel(&refs, &label, true, true, &settings);
 		}
 		add_refs(&refs, dir, count);
 		state.ResumeTiming();
-		QuietStdout quiet;
+		bench::QuietStdout quiet;
 		RemoveLabel(&refs, true);
 	}
 	state.counters["files/s"] = benchmark::Counter((double)count * state.iterations(),

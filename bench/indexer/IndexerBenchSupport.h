@@ -18,6 +18,8 @@
 
 #include <FsInfo.h>
 
+#include "QuietStdout.h"
+
 namespace bench {
 
 // Points HOME and the XDG folders into a fresh folder under /tmp and, as
@@ -81,31 +83,6 @@ private:
 	std::string fPath;
 	bool fMounted = false;
 	int32 fDevice = -1;
-};
-
-// Standard output goes to /dev/null while the object lives: the programs'
-// trace lines would otherwise drown the benchmark's report.
-class QuietStdout {
-public:
-	QuietStdout()
-	{
-		fflush(stdout);
-		fSaved = dup(1);
-		int null = open("/dev/null", O_WRONLY);
-		dup2(null, 1);
-		close(null);
-	}
-	~QuietStdout()
-	{
-		fflush(stdout);
-		dup2(fSaved, 1);
-		close(fSaved);
-	}
-	QuietStdout(const QuietStdout&) = delete;
-	QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-	int fSaved;
 };
 
 // The value below which `fraction` of the samples lie (nearest rank).
