@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <Font.h>
+#include <Utf8.h>
 
 namespace platform {
 
@@ -50,9 +51,5 @@ private:
 	std::unordered_map<uint64, Glyph> fGlyphs;
 	bool fWarned;
 };
-
-// Decodes one UTF-8 character and advances `p`; malformed bytes come back
-// as U+FFFD, one byte at a time.
-uint32 next_utf8(const char** p, const char* end);
 
 }  // namespace platform

@@ -11,7 +11,7 @@
 #include <AppDefs.h>
 #include <Message.h>
 
-#include "FontEngine.h"
+#include <Utf8.h>
 
 namespace platform {
 
@@ -266,16 +266,22 @@ OffscreenDisplay* offscreen()
 
 }  // namespace
 
+namespace {
+
 Display* open_offscreen_display(std::string* error)
 {
 	return new OffscreenDisplay();
 }
 
+const DisplayBackend kOffscreenBackend = {"offscreen", 0, open_offscreen_display};
+
+}  // namespace
+
 namespace testing {
 
 void use_offscreen_display()
 {
-	setenv("HUEMARK_PLATFORM_DISPLAY", "offscreen", 1);
+	force_display_backend(&kOffscreenBackend);
 }
 
 status_t set_pointer(BPoint screen, uint32 buttons)

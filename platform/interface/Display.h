@@ -3,9 +3,11 @@
 // a copy of each window's last presented frame, and turns input into
 // messages posted to the window's looper.
 //
-// Which backend runs is decided once per process: the offscreen display when
-// the test switch HUEMARK_PLATFORM_DISPLAY=offscreen is set (read only here,
-// never by the programs), otherwise X11 on $DISPLAY. A process that needs a
+// Which backend runs is decided once per process, at its first window. The
+// backends linked into a program register themselves (platform/display/);
+// the window kit knows none of them by name. The offscreen display lives in
+// the testing library, which test processes link and select explicitly, so
+// nothing a shipped program reads can switch it on. A process that needs a
 // display and cannot open one prints why, naming the display it tried, and
 // exits with status 1.
 //
@@ -149,8 +151,20 @@ private:
 	std::mutex fClickLock;
 };
 
-// The two backends; Display::Get picks one.
-Display* open_x11_display(std::string* error);
-Display* open_offscreen_display(std::string* error);
+// A display backend. Backends register from a static initialiser of their
+// own file, so linking one is what makes it available.
+struct DisplayBackend {
+	const char* name;
+	// Higher goes first when several are linked.
+	int32 priority;
+	// NULL and a message naming what was tried when it cannot open.
+	Display* (*open)(std::string* error);
+};
+
+// Adds a linked backend; called before main, from any number of backends.
+void register_display_backend(const DisplayBackend* backend);
+// Makes `backend` the only one this process opens; to be called before the
+// first window is made (the testing library's use_offscreen_display).
+void force_display_backend(const DisplayBackend* backend);
 
 }  // namespace platform

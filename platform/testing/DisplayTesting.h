@@ -21,8 +21,9 @@ class DisplayWindow;
 
 namespace platform::testing {
 
-// Selects the offscreen display for this process (sets the test switch); to
-// be called before the first window is made.
+// Selects the offscreen display for this process only (child processes it
+// starts open their own display as usual); to be called before the first
+// window is made.
 void use_offscreen_display();
 
 struct WindowInfo {

@@ -90,6 +90,29 @@ std::mutex sDisplayLock;
 Display* sDisplay = NULL;
 std::string sDisplayError;
 bool sTried = false;
+const DisplayBackend* sForced = NULL;
+
+// Filled before main by the backends' registrars, read under sDisplayLock.
+std::vector<const DisplayBackend*>& backends()
+{
+	static auto* list = new std::vector<const DisplayBackend*>();
+	return *list;
+}
+}  // namespace
+
+void register_display_backend(const DisplayBackend* backend)
+{
+	std::lock_guard<std::mutex> lock(sDisplayLock);
+	auto& list = backends();
+	auto at = std::find_if(list.begin(), list.end(),
+		[&](const DisplayBackend* b) { return b->priority < backend->priority; });
+	list.insert(at, backend);
+}
+
+void force_display_backend(const DisplayBackend* backend)
+{
+	std::lock_guard<std::mutex> lock(sDisplayLock);
+	sForced = backend;
 }
 
 Display* Display::TryGet(std::string* error)
@@ -97,12 +120,24 @@ Display* Display::TryGet(std::string* error)
 	std::lock_guard<std::mutex> lock(sDisplayLock);
 	if (!sTried) {
 		sTried = true;
-		// The test switch; the programs themselves read no environment.
-		const char* which = getenv("HUEMARK_PLATFORM_DISPLAY");
-		if (which != NULL && strcmp(which, "offscreen") == 0)
-			sDisplay = open_offscreen_display(&sDisplayError);
-		else
-			sDisplay = open_x11_display(&sDisplayError);
+		if (sForced != NULL) {
+			sDisplay = sForced->open(&sDisplayError);
+		} else {
+			// The first backend that opens wins; the message of a failure is
+			// the one of the backend tried first, the most likely to be meant.
+			for (const DisplayBackend* backend : backends()) {
+				std::string why;
+				sDisplay = backend->open(&why);
+				if (sDisplay != NULL)
+					break;
+				if (sDisplayError.empty())
+					sDisplayError = why;
+			}
+			if (sDisplay == NULL && backends().empty())
+				sDisplayError = "no display backend is linked into this program";
+		}
+		if (sDisplay != NULL)
+			sDisplayError.clear();
 	}
 	if (sDisplay == NULL && error != NULL)
 		*error = sDisplayError;

@@ -660,8 +660,6 @@ private:
 	std::vector<X11Window*> fWindows;  // event thread only
 };
 
-}  // namespace
-
 Display* open_x11_display(std::string* error)
 {
 	const char* name = getenv("DISPLAY");
@@ -684,4 +682,13 @@ Display* open_x11_display(std::string* error)
 	return new X11Display(dpy);
 }
 
+const DisplayBackend kX11Backend = {"x11", 10, open_x11_display};
+const bool kRegistered = (register_display_backend(&kX11Backend), true);
+
+}  // namespace
+
 }  // namespace platform
+
+// Named by the backend's link options (--undefined), so a program that links
+// the backend's archive always takes this file and with it the registrar.
+extern "C" void huemark_display_x11_linked() {}

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Checks the include graph against the platform's layers: a kit includes
+# only its own headers and those of the kits below it, the platform never
+# includes a program's header, and no program includes the testing library.
+# Usage: check_layers.sh SOURCE_ROOT. Prints each violation; exit 1 if any.
+set -uo pipefail
+root="${1:?usage: check_layers.sh SOURCE_ROOT}"
+cd "$root" || exit 2
+
+# Each kit and the kits it may include from (its own folder is always allowed).
+declare -A allowed=(
+	[support]=""
+	[graphics]="support"
+	[app]="graphics support"
+	[storage]="app graphics support"
+	[interface]="storage app graphics support"
+	[display/x11]="interface storage app graphics support"
+	[display/wayland]="interface storage app graphics support"
+	[testing]="interface storage app graphics support"
+)
+programs_may="interface storage app graphics support"
+
+# Which kit (or program folder) owns each header name.
+declare -A owner=()
+status=0
+for kit in "${!allowed[@]}"; do
+	[[ -d "platform/$kit" ]] || continue
+	for header in "platform/$kit"/*.h; do
+		[[ -e "$header" ]] || continue
+		name="$(basename "$header")"
+		if [[ -n "${owner[$name]:-}" ]]; then
+			echo "layers: $name is defined by both ${owner[$name]} and $kit"
+			status=1
+		fi
+		owner[$name]="$kit"
+	done
+done
+programs=()
+for dir in */; do
+	dir="${dir%/}"
+	[[ "$dir" == platform || "$dir" == tests || "$dir" == bench || "$dir" == fuzz ]] && continue
+	compgen -G "$dir/*.cpp" >/dev/null || continue
+	programs+=("$dir")
+	for header in "$dir"/*.h; do
+		[[ -e "$header" ]] || continue
+		name="$(basename "$header")"
+		[[ -z "${owner[$name]:-}" ]] && owner[$name]="program:$dir"
+	done
+done
+
+# check FILE WHO MAY: every include of FILE that names a known header must be
+# owned by WHO itself or by one of MAY.
+check() {
+	local file="$1" who="$2" may="$3" line name target
+	while IFS= read -r line; do
+		name="${line#*[<\"]}"
+		name="${name%%[>\"]*}"
+		name="$(basename "$name")"
+		target="${owner[$name]:-}"
+		[[ -z "$target" || "$target" == "$who" ]] && continue
+		if [[ " $may " != *" $target "* ]]; then
+			echo "layers: $file includes $name from ${target}, above or beside $who"
+			status=1
+		fi
+	done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file")
+}
+
+for kit in "${!allowed[@]}"; do
+	[[ -d "platform/$kit" ]] || continue
+	for file in "platform/$kit"/*.h "platform/$kit"/*.cpp; do
+		[[ -e "$file" ]] && check "$file" "$kit" "${allowed[$kit]}"
+	done
+done
+for dir in "${programs[@]}"; do
+	for file in "$dir"/*.h "$dir"/*.cpp; do
+		[[ -e "$file" ]] && check "$file" "program:$dir" "$programs_may"
+	done
+done
+exit $status
