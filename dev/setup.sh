@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, then configures and builds.
-# Usage: dev/setup.sh [build-dir] [extra cmake arguments...]
+# Usage: dev/setup.sh [--tests] [build-dir] [extra cmake arguments...]
+# Without --tests: the packages of dev/packages.txt and the programs only.
+# With --tests: also dev/packages-test.txt, and the tests and benchmarks.
 # A second run installs nothing and rebuilds only what changed.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+lists=("$root/dev/packages.txt")
+options=(-DHUEMARK_TESTS=OFF -DHUEMARK_BENCH=OFF)
+if [[ "${1:-}" == --tests ]]; then
+	lists+=("$root/dev/packages-test.txt")
+	options=(-DHUEMARK_TESTS=ON -DHUEMARK_BENCH=ON)
+	shift
+fi
 build="${1:-$root/build}"
 shift || true
 
@@ -14,7 +23,7 @@ while read -r pkg; do
 	if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
 		missing+=("$pkg")
 	fi
-done < "$root/dev/packages.txt"
+done < <(cat "${lists[@]}")
 
 if ((${#missing[@]})); then
 	line="apt-get install -y --no-install-recommends ${missing[*]}"
@@ -36,8 +45,8 @@ fi
 
 jobs="$(nproc 2>/dev/null || echo 2)"
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
-	cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-elif (($#)); then
-	cmake "$build" "$@" >/dev/null
+	cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" "$@" >/dev/null
+else
+	cmake "$build" "${options[@]}" "$@" >/dev/null
 fi
 cmake --build "$build" -j "$jobs"

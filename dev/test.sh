@@ -8,7 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 status=0
 
-"$root/dev/setup.sh" "$root/build" -DHUEMARK_WERROR=ON || exit 1
+"$root/dev/setup.sh" --tests "$root/build-test" -DHUEMARK_WERROR=ON || exit 1
 
 xvfb_pid=""
 cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null; true; }
@@ -50,14 +50,14 @@ run_ctest() {
 	fi
 }
 
-run_ctest "default build" "$root/build"
+run_ctest "default build" "$root/build-test"
 
 if [[ "${HUEMARK_QUICK:-0}" != 1 ]]; then
-	"$root/dev/setup.sh" "$root/build-asan" -DHUEMARK_SANITIZE=address -DHUEMARK_BENCH=OFF >/dev/null || exit 1
+	"$root/dev/setup.sh" --tests "$root/build-asan" -DHUEMARK_SANITIZE=address -DHUEMARK_BENCH=OFF >/dev/null || exit 1
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$root/dev/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		run_ctest "ASan+UBSan" "$root/build-asan"
 
-	"$root/dev/setup.sh" "$root/build-tsan" -DHUEMARK_SANITIZE=thread -DHUEMARK_BENCH=OFF >/dev/null || exit 1
+	"$root/dev/setup.sh" --tests "$root/build-tsan" -DHUEMARK_SANITIZE=thread -DHUEMARK_BENCH=OFF >/dev/null || exit 1
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "TSan" "$root/build-tsan"
 
 	if [[ -x "$root/dev/fuzz.sh" ]]; then

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Checks the include graph against the platform's layers: a kit includes
-# only its own headers and those of the kits below it, the platform never
-# includes a program's header, and no program includes the testing library.
+# Checks the include graph against the layers: a kit includes only its own
+# headers and those of the kits below it, the shared libraries above the
+# platform (the labelling engine) use no window and no program, the
+# platform never includes a program's header, and no program includes the
+# testing library or another program's header.
 # Usage: check_layers.sh SOURCE_ROOT. Prints each violation; exit 1 if any.
 set -uo pipefail
 root="${1:?usage: check_layers.sh SOURCE_ROOT}"
@@ -18,7 +20,11 @@ declare -A allowed=(
 	[display/wayland]="interface storage app graphics support"
 	[testing]="interface storage app graphics support"
 )
-programs_may="interface storage app graphics support"
+# Libraries above the platform that programs share, and what they may use.
+declare -A libraries=(
+	[labeling]="storage app graphics support"
+)
+programs_may="labeling interface storage app graphics support"
 
 # Which kit (or program folder) owns each header name.
 declare -A owner=()
@@ -35,10 +41,17 @@ for kit in "${!allowed[@]}"; do
 		owner[$name]="$kit"
 	done
 done
+for lib in "${!libraries[@]}"; do
+	for header in "$lib"/*.h; do
+		[[ -e "$header" ]] || continue
+		owner[$(basename "$header")]="$lib"
+	done
+done
 programs=()
 for dir in */; do
 	dir="${dir%/}"
 	[[ "$dir" == platform || "$dir" == tests || "$dir" == bench || "$dir" == fuzz ]] && continue
+	[[ -n "${libraries[$dir]+set}" ]] && continue
 	compgen -G "$dir/*.cpp" >/dev/null || continue
 	programs+=("$dir")
 	for header in "$dir"/*.h; do
@@ -69,6 +82,11 @@ for kit in "${!allowed[@]}"; do
 	[[ -d "platform/$kit" ]] || continue
 	for file in "platform/$kit"/*.h "platform/$kit"/*.cpp; do
 		[[ -e "$file" ]] && check "$file" "$kit" "${allowed[$kit]}"
+	done
+done
+for lib in "${!libraries[@]}"; do
+	for file in "$lib"/*.h "$lib"/*.cpp; do
+		[[ -e "$file" ]] && check "$file" "$lib" "${libraries[$lib]}"
 	done
 done
 for dir in "${programs[@]}"; do

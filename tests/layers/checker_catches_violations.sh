@@ -18,6 +18,8 @@ make_tree() {
 	echo '#pragma once' >"$1/platform/display/x11/X11Private.h"
 	printf '#include <Window.h>\n#include "App.h"\n' >"$1/prog/main.cpp"
 	echo '#pragma once' >"$1/prog/App.h"
+	mkdir -p "$1/labeling"
+	printf '#include <Node.h>\n' >"$1/labeling/AddLabel.h"
 }
 
 # expect NAME WANT_STATUS FILE LINE: add LINE to FILE of a fresh tree.
@@ -42,5 +44,8 @@ expect backend-includes-testing 1 platform/display/x11/DisplayX11.cpp '#include 
 expect program-includes-testing 1 prog/main.cpp '#include <DisplayTesting.h>'
 expect testing-includes-backend 1 platform/testing/DisplayTesting.h "#include <X11Private.h>"
 expect platform-includes-program 1 platform/interface/Window.h '#include "App.h"'
+expect engine-includes-window 1 labeling/AddLabel.h '#include <Window.h>'
+expect engine-includes-program 1 labeling/AddLabel.h '#include "App.h"'
+expect program-uses-engine 0 prog/main.cpp '#include "AddLabel.h"'
 expect system-header-is-fine 0 platform/support/SupportDefs.h '#include <sys/types.h>'
 exit $((failures > 0))
