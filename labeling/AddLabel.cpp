@@ -7,6 +7,7 @@
 #include "IconColoring.h"
 #include "IconLookup.h"
 #include "LabelPalette.h"
+#include "RunReport.h"
 
 #include <Bitmap.h>
 #include <Entry.h>
@@ -163,7 +164,8 @@ label_file(entry_ref* ref, BNode& node, const char* name, bool doTint, bool hasC
 }  // namespace
 
 void
-AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* settings)
+AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* settings,
+	LabelRunReport* report)
 {
 	if (refs == nullptr)
 		return;
@@ -181,6 +183,8 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 			if (doModify)
 				set_modification_time(&ref, node);
 		}
+		if (report != nullptr)
+			report->FileDone();
 		// A reference that can't be removed would be found again forever.
 		if (refs->RemoveData("refs", 0) != B_OK)
 			break;

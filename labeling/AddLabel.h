@@ -7,6 +7,7 @@
 
 class BMessage;
 class BString;
+class LabelRunReport;
 
 // The file attributes the labelling engine owns or touches.
 #define LABEL_ATTR "META:label"
@@ -17,4 +18,6 @@ class BString;
 
 // Consumes the "refs" field of `refs` file by file (the other fields stay).
 // `settings` is read only for the slot names, to find the label's colour.
-void AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* settings);
+// `report`, when given, learns of each file's failure and of each file done.
+void AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* settings,
+	LabelRunReport* report = NULL);

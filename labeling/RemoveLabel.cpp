@@ -4,6 +4,7 @@
 #include "AddLabel.h"
 #include "ErrorCheck.h"
 #include "IconBackup.h"
+#include "RunReport.h"
 
 #include <Entry.h>
 #include <Message.h>
@@ -55,7 +56,7 @@ unlabel_file(BNode& node)
 }  // namespace
 
 void
-RemoveLabel(BMessage* refs, bool doModify)
+RemoveLabel(BMessage* refs, bool doModify, LabelRunReport* report)
 {
 	if (refs == nullptr)
 		return;
@@ -76,6 +77,8 @@ RemoveLabel(BMessage* refs, bool doModify)
 				}
 			}
 		}
+		if (report != nullptr)
+			report->FileDone();
 		if (refs->RemoveData("refs", 0) != B_OK)
 			break;
 	}

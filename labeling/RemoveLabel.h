@@ -2,7 +2,9 @@
 #pragma once
 
 class BMessage;
+class LabelRunReport;
 
 // Consumes the "refs" field of `refs` file by file. Files with icon backups
 // get them back (and lose the backups); files without lose their own icons.
-void RemoveLabel(BMessage* refs, bool doModify);
+// `report`, when given, learns of each file's failure and of each file done.
+void RemoveLabel(BMessage* refs, bool doModify, LabelRunReport* report = NULL);
