@@ -20,4 +20,4 @@ class LabelRunReport;
 // `settings` is read only for the slot names, to find the label's colour.
 // `report`, when given, learns of each file's failure and of each file done.
 void AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* settings,
-	LabelRunReport* report = NULL);
+	LabelRunReport* report = nullptr);
