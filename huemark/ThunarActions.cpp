@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <Errors.h>
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -173,9 +175,11 @@ status_t thunar_merge_action(const std::string& ucaPath, const std::string& acti
 	// Ours goes last, before the blank that closes the list, after a line
 	// break of its own: the same place and layout on every run.
 	xmlNode* closing = xmlGetLastChild(root);
+	// (libxml2 merges a text node into a text neighbour, so the line break
+	// goes in after the action, beside an element.)
 	if (is_blank_text(closing)) {
-		xmlAddPrevSibling(closing, xmlNewText(BAD_CAST "\n"));
 		xmlAddPrevSibling(closing, action);
+		xmlAddPrevSibling(action, xmlNewText(BAD_CAST "\n"));
 	} else {
 		xmlAddChild(root, xmlNewText(BAD_CAST "\n"));
 		xmlAddChild(root, action);

@@ -1,7 +1,8 @@
 // Thunar keeps its custom actions in one XML file of the user's,
 // ~/.config/Thunar/uca.xml. Ours is merged in with libxml2: the user's own
-// actions, comments and layout stay as they are; before the file changes,
-// its previous contents are kept beside it as uca.xml.huemark-backup.
+// actions, comments and line breaks stay (libxml2 writes an empty element
+// as <name/>, which Thunar reads the same); before the file changes, its
+// previous contents are kept beside it as uca.xml.huemark-backup.
 #pragma once
 
 #include <string>
