@@ -122,6 +122,9 @@ std::vector<std::string> desktop_exec_argv(const std::string& value, const std::
 			unescaped += value[i];
 		}
 	}
+	// A field code inside quotes is not expanded by the rules.
+	EXPECT_EQ(unescaped.find("\"%F\""), std::string::npos) << value;
+	EXPECT_EQ(unescaped.find("'%F'"), std::string::npos) << value;
 	std::vector<std::string> argv;
 	for (const std::string& word : shell_split(unescaped)) {
 		if (word == "%F") {
