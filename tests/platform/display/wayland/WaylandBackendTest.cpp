@@ -20,80 +20,10 @@
 
 #include "../../../huemark/helpers/ChildProcess.h"
 #include "HeadlessSway.h"
+#include "VirtualPointer.h"
 #include "TestEnvironment.h"
 
 namespace {
-
-// The virtual pointer helper, driven through its standard input.
-class Pointer {
-public:
-	explicit Pointer(const test::HeadlessSway& sway)
-	{
-		int in[2], out[2];
-		if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-			return;
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-		posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-		std::string program = test::binary_path("tests/platform/display/wayland/wl_virtual_pointer");
-		std::string display = sway.WaylandDisplay();
-		char* argv[] = {program.data(), nullptr};
-		char* envp[] = {display.data(), nullptr};
-		if (posix_spawn(&fPid, program.c_str(), &actions, nullptr, argv, envp) != 0)
-			fPid = -1;
-		posix_spawn_file_actions_destroy(&actions);
-		close(in[0]);
-		close(out[1]);
-		fIn = in[1];
-		fOut = out[0];
-		fReady = ReadLine().rfind("ready", 0) == 0;
-	}
-
-	~Pointer()
-	{
-		if (fIn >= 0)
-			close(fIn);
-		if (fPid > 0) {
-			int status;
-			waitpid(fPid, &status, 0);
-		}
-		if (fOut >= 0)
-			close(fOut);
-	}
-
-	bool Ready() const { return fReady; }
-
-	// Sends one command and waits until the compositor has processed it.
-	bool Do(const std::string& command)
-	{
-		std::string line = command + "\n";
-		if (write(fIn, line.data(), line.size()) != (ssize_t)line.size())
-			return false;
-		return ReadLine() == "ok";
-	}
-
-	bool MoveTo(int x, int y) { return Do("move " + std::to_string(x) + " " + std::to_string(y)); }
-
-private:
-	std::string ReadLine()
-	{
-		std::string line;
-		pollfd pfd = {fOut, POLLIN, 0};
-		while (poll(&pfd, 1, 20000) > 0) {
-			char c;
-			if (read(fOut, &c, 1) != 1 || c == '\n')
-				break;
-			line += c;
-		}
-		return line;
-	}
-
-	pid_t fPid = -1;
-	int fIn = -1;
-	int fOut = -1;
-	bool fReady = false;
-};
 
 // "menu L T R B" and "item I L T R B" lines of the pop-up helper.
 struct MenuReport {
@@ -142,7 +72,7 @@ protected:
 		fSway = std::make_unique<test::HeadlessSway>();
 		if (!fSway->Running())
 			GTEST_SKIP() << "no headless compositor: " << fSway->Why();
-		fPointer = std::make_unique<Pointer>(*fSway);
+		fPointer = std::make_unique<test::VirtualPointer>(*fSway);
 		ASSERT_TRUE(fPointer->Ready()) << fSway->Log();
 		// The headless seat has a keyboard only while a virtual keyboard
 		// exists, and keys sent while a client is still binding its
@@ -208,7 +138,7 @@ protected:
 
 	test::Watchdog fWatchdog{90, "Wayland backend test"};
 	std::unique_ptr<test::HeadlessSway> fSway;
-	std::unique_ptr<Pointer> fPointer;
+	std::unique_ptr<test::VirtualPointer> fPointer;
 	std::unique_ptr<test::ChildProcess> fKeyboard;
 };
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <wayland-client.h>
 
@@ -18,6 +19,7 @@
 namespace {
 
 wl_seat* sSeat = NULL;
+std::vector<wl_output*> sOutputs;
 zwlr_virtual_pointer_manager_v1* sManager = NULL;
 int32_t sWidth = 0, sHeight = 0;
 
@@ -48,6 +50,7 @@ void global(void*, wl_registry* registry, uint32_t name, const char* interface, 
 	else if (strcmp(interface, wl_output_interface.name) == 0) {
 		wl_output* output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
 		wl_output_add_listener(output, &kOutputListener, NULL);
+		sOutputs.push_back(output);
 	}
 }
 void global_remove(void*, wl_registry*, uint32_t) {}
@@ -112,6 +115,12 @@ int main()
 		fflush(stdout);
 	}
 	zwlr_virtual_pointer_v1_destroy(pointer);
+	zwlr_virtual_pointer_manager_v1_destroy(sManager);
+	for (wl_output* output : sOutputs)
+		wl_output_destroy(output);
+	if (sSeat != NULL)
+		wl_seat_destroy(sSeat);
+	wl_registry_destroy(registry);
 	wl_display_roundtrip(display);
 	wl_display_disconnect(display);
 	return 0;
