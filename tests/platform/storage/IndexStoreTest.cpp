@@ -241,12 +241,17 @@ TEST(IndexStoreTest, ALiveQueryLeftBehindByThePruneCountsALoss)
 	sqlite3* database = nullptr;
 	ASSERT_EQ(sqlite3_open(files.database.c_str(), &database), SQLITE_OK);
 	sqlite3_busy_timeout(database, 5000);
+	// One transaction, as the other process's writes and the prune would
+	// each be: the hub catches up once on its own after registering, and
+	// reading the first row before the delete would step over the gap.
 	const char* sql =
+		"BEGIN IMMEDIATE;"
 		"INSERT INTO changes(seq, idx, node, directory, name, dir_path, had_old, has_new, at)"
 		" SELECT max(seq) + 1, 999, 1, 1, 'gone', '/', 0, 0, 0 FROM changes;"
 		"INSERT INTO changes(seq, idx, node, directory, name, dir_path, had_old, has_new, at)"
 		" SELECT max(seq) + 1, 999, 2, 1, 'kept', '/', 0, 0, 0 FROM changes;"
-		"DELETE FROM changes WHERE seq = (SELECT max(seq) - 1 FROM changes);";
+		"DELETE FROM changes WHERE seq = (SELECT max(seq) - 1 FROM changes);"
+		"COMMIT;";
 	ASSERT_EQ(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), SQLITE_OK);
 	sqlite3_close(database);
 
