@@ -3,7 +3,7 @@
 // tells whether the mount table or any catalog changed since the last write.
 #include "IndexRegistry.h"
 #include "EntryPath.h"
-#include "IndexMoves.h"
+#include "StoredAttribute.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -254,9 +254,15 @@ IndexRegistry::VolumeState* IndexRegistry::StateFor(int32 device)
 		// A disk mounted elsewhere than where its entries were written:
 		// carry the entries over before anyone reads or writes them. Best
 		// effort; a failure leaves entries that queries skip as missing.
-		index_follow_mount(state.files);
+		if (OpenStore(&state, false) == B_OK)
+			state.store->FollowMount(PlaceOf(state.files));
 	}
 	return &state;
+}
+
+MountPlace IndexRegistry::PlaceOf(const VolumeIndexFiles& files)
+{
+	return MountPlace{files.mount.mountPoint, files.mount.root.empty() ? "/" : files.mount.root};
 }
 
 void IndexRegistry::LoadCatalog(VolumeState* state)
@@ -357,16 +363,59 @@ status_t IndexRegistry::Note(const NodeLocation& where, const char* attribute, b
 	status = EntryFor(where, &entry);
 	if (status != B_OK)
 		return status;
-	if (written && data != nullptr)
-		entry.value.assign(static_cast<const char*>(data), size);
 	status = OpenStore(state, false);
 	if (status != B_OK)
 		return status;
-	status = written ? state->store->NoteWritten(attribute, type, entry)
-		: state->store->NoteRemoved(attribute, entry);
+	std::string xattrName = std::string("user.") + attribute;
+	auto current = [&](AttributeValue* value) -> status_t {
+		// The file as it is now, not as this caller left it: another
+		// process may have written since, and its refresh may already have
+		// committed. Read first, then make sure the path still names the
+		// node, so a file renamed over it lends it no value.
+		status_t read = read_stored_attribute(where.path, xattrName, &value->type,
+			&value->bytes);
+		struct stat now;
+		bool same = lstat(where.path, &now) == 0 && now.st_ino == where.stat->st_ino
+			&& now.st_dev == where.stat->st_dev;
+		if (same && (read == B_OK || read == B_ENTRY_NOT_FOUND)) {
+			value->present = read == B_OK;
+			return B_OK;
+		}
+		// The node left its path meanwhile (a move or a removal, whose own
+		// hooks carry or drop the entry) or cannot be read: keep what this
+		// caller did, as far as it knows.
+		value->present = written;
+		value->type = type;
+		value->bytes.assign(data != nullptr ? static_cast<const char*>(data) : "",
+			data != nullptr ? size : 0);
+		return B_OK;
+	};
+	status = state->store->Refresh(attribute, entry, current);
 	if (status == B_OK)
 		Notify(state);
 	return status;
+}
+
+status_t IndexRegistry::NoteEntryMoved(const char* from, const NodeLocation& where)
+{
+	std::lock_guard<std::mutex> hold(fLock);
+	VolumeState* state;
+	status_t status = VolumeFor(device_id_from_linux(where.stat->st_dev), &state);
+	if (status == B_DEVICE_NOT_FOUND)
+		return B_OK;
+	if (status != B_OK)
+		return status;
+	// A volume that never had an index has no database; nothing to carry.
+	status = OpenStore(state, false);
+	if (status == B_ENTRY_NOT_FOUND)
+		return B_OK;
+	if (status != B_OK)
+		return status;
+	IndexEntry entry;
+	status = EntryFor(where, &entry);
+	if (status != B_OK)
+		return status;
+	return state->store->NoteMoved(from, entry, S_ISDIR(where.stat->st_mode));
 }
 
 status_t IndexRegistry::NoteEntryRemoved(const NodeLocation& where)
@@ -456,7 +505,7 @@ status_t IndexRegistry::CreateIndex(int32 device, const char* name, uint32 type,
 	if (status != B_OK)
 		return status;
 	// Records where the volume is mounted while its entries are written.
-	index_follow_mount(state->files);
+	state->store->FollowMount(PlaceOf(state->files));
 	// The catalog follows the commit; a crash in between leaves an index
 	// that writes skip until the next create or remove on the volume
 	// rewrites the catalog.
