@@ -3,8 +3,12 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <AppDefs.h>
 #include <Errors.h>
@@ -16,6 +20,7 @@
 #include <Volume.h>
 
 #include "IndexRegistry.h"
+#include "IndexStore.h"
 #include "NodeTestSupport.h"
 #include "VolumeTestSupport.h"
 
@@ -149,6 +154,114 @@ TEST(IndexStoreTest, ConcurrentWritersLoseNoUpdate)
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
 	}
 	EXPECT_EQ(count_labelled(device), kWriters * kFilesEach);
+}
+
+// Eight processes sweep over the same files at once, as overlapping
+// labelling runs do, writing string labels, values of another type and
+// removals. Once they end, the index holds
+// exactly the files whose attribute is a string, with the value on disk,
+// whatever order their attribute writes and index updates interleaved in.
+// The attributes are read raw (a C string is a string label; our header
+// marks the other type) and the index straight from the database.
+TEST(IndexStoreTest, ConcurrentLabellersLeaveTheIndexEqualToTheFiles)
+{
+	REQUIRE_ROOT();
+	test::Watchdog watchdog(100);
+	nodetest::ScopedMount mount("tmpfs", "size=16m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	constexpr int kWriters = 8;
+	constexpr int kFiles = 600;
+	constexpr int kChangesEach = 1200;
+	std::vector<std::string> files;
+	for (int f = 0; f < kFiles; f++) {
+		files.push_back(mount.file("shared" + std::to_string(f)));
+		ASSERT_TRUE(test::write_file(files.back(), "x"));
+	}
+
+	// All writers block on the pipe until it is closed, then start at once.
+	int start[2];
+	ASSERT_EQ(pipe(start), 0);
+	std::string program = test::binary_path("tests/platform/storage/storage_label_writer");
+	std::vector<pid_t> children;
+	for (int w = 0; w < kWriters; w++) {
+		std::vector<std::string> arguments = {program, "churn", std::to_string(w + 1),
+			std::to_string(kChangesEach), std::to_string(start[0])};
+		arguments.insert(arguments.end(), files.begin(), files.end());
+		std::vector<char*> argv;
+		for (std::string& argument : arguments)
+			argv.push_back(argument.data());
+		argv.push_back(nullptr);
+		pid_t child = fork();
+		if (child == 0) {
+			close(start[1]);
+			execv(program.c_str(), argv.data());
+			_exit(127);
+		}
+		ASSERT_GT(child, 0);
+		children.push_back(child);
+	}
+	close(start[0]);
+	close(start[1]);
+	for (pid_t child : children) {
+		int status = 0;
+		ASSERT_EQ(waitpid(child, &status, 0), child);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+	}
+
+	// What the files carry.
+	std::map<int64, std::string> onDisk;
+	std::map<int64, std::string> names;
+	for (const std::string& path : files) {
+		struct stat node;
+		ASSERT_EQ(lstat(path.c_str(), &node), 0);
+		names[static_cast<int64>(node.st_ino)] = path;
+		char value[256];
+		ssize_t size = lgetxattr(path.c_str(), "user.META:label", value, sizeof(value));
+		if (size < 0) {
+			ASSERT_EQ(errno, ENODATA) << path;
+			continue;
+		}
+		bool isString = size > 0 && memchr(value, '\0', static_cast<size_t>(size))
+			== value + size - 1;
+		if (isString)
+			onDisk[static_cast<int64>(node.st_ino)] = std::string(value, static_cast<size_t>(size));
+		else
+			EXPECT_EQ(static_cast<unsigned char>(value[0]), 0xffu) << "neither label nor ours";
+	}
+
+	// What the index holds.
+	platform::VolumeIndexFiles volume;
+	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &volume), B_OK);
+	platform::IndexStore store;
+	ASSERT_EQ(store.Open(volume.database, false), B_OK);
+	platform::IndexDefinition index;
+	ASSERT_EQ(store.Find("META:label", &index), B_OK);
+	std::vector<platform::IndexEntry> entries;
+	int64 sequence = 0;
+	ASSERT_EQ(store.Scan(index.id, &entries, &sequence), B_OK);
+	std::map<int64, std::string> indexed;
+	for (const platform::IndexEntry& entry : entries) {
+		indexed[entry.node] = entry.value;
+		ASSERT_EQ(names.count(entry.node), 1u) << "an entry of no file: " << entry.name;
+		EXPECT_EQ(entry.directoryPath + "/" + entry.name, names[entry.node]);
+	}
+
+	EXPECT_FALSE(onDisk.empty()) << "the writers left no label at all";
+	for (const auto& [node, value] : onDisk) {
+		auto found = indexed.find(node);
+		if (found == indexed.end())
+			ADD_FAILURE() << names[node] << " carries \"" << value.c_str() << "\" but is not indexed";
+		else
+			EXPECT_EQ(found->second, value) << names[node] << ": the index holds a stale value";
+	}
+	for (const auto& [node, value] : indexed) {
+		if (onDisk.count(node) == 0)
+			ADD_FAILURE() << names[node] << " is indexed with \"" << value.c_str()
+						  << "\" but carries no label";
+	}
+	EXPECT_EQ(indexed.size(), onDisk.size());
 }
 
 // The change log is pruned of rows older than a few minutes while writes go
