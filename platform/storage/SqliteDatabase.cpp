@@ -156,7 +156,7 @@ sqlite3_stmt* SqliteDatabase::Prepare(const char* sql)
 	// Keyed by the text, not its address: two callers spelling the same
 	// statement share it, and a text built at run time finds its statement
 	// again instead of preparing one per call.
-	auto found = fStatements.find(sql);
+	auto found = fStatements.find(std::string_view(sql));
 	if (found != fStatements.end()) {
 		sqlite3_reset(found->second);
 		sqlite3_clear_bindings(found->second);

@@ -9,7 +9,9 @@
 // serialises (SQLite is opened without its own mutexes).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <SupportDefs.h>
@@ -65,8 +67,18 @@ private:
 	bool RetryAfter(status_t status, bigtime_t deadline);
 	static bigtime_t Deadline();
 
+	// Looks texts up without copying them into a key first.
+	struct TextHash {
+		using is_transparent = void;
+		size_t operator()(std::string_view text) const
+		{
+			return std::hash<std::string_view>()(text);
+		}
+	};
+
 	sqlite3* fDatabase;
-	std::unordered_map<std::string, sqlite3_stmt*> fStatements;  // by SQL text
+	std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>>
+		fStatements;  // by SQL text
 	bigtime_t fBusySince;  // when the current wait for another process began
 };
 
