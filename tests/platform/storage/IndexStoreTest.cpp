@@ -311,12 +311,20 @@ TEST(IndexStoreTest, PruningTheChangeLogKeepsWhatLiveQueriesStillRead)
 		fetched++;
 	EXPECT_EQ(fetched, kOld);
 
-	for (int i = 0; i < kNew; i++)
-		label(mount.file("new" + std::to_string(i)), "Cold");
-	EXPECT_TRUE(collector.looper->WaitFor([](const std::vector<BMessage>& messages) {
-		return voltest::count_opcode(messages, B_QUERY_UPDATE, B_ENTRY_CREATED) == kNew;
-	})) << "updates lost across the prune: "
-		<< voltest::count_opcode(collector.looper->Messages(), B_QUERY_UPDATE, B_ENTRY_CREATED);
+	// In batches the collector's queue holds, each waited for: a collector
+	// kept off the processor by load would otherwise overflow its queue,
+	// a loss this test is not about. The prune falls inside a batch.
+	constexpr int kBatch = 50;
+	static_assert(kNew % kBatch == 0 && kBatch < B_LOOPER_PORT_DEFAULT_CAPACITY);
+	for (int written = 0; written < kNew;) {
+		for (int i = 0; i < kBatch; i++, written++)
+			label(mount.file("new" + std::to_string(written)), "Cold");
+		ASSERT_TRUE(collector.looper->WaitFor([written](const std::vector<BMessage>& messages) {
+			return voltest::count_opcode(messages, B_QUERY_UPDATE, B_ENTRY_CREATED) == written;
+		}, 30000)) << "updates lost across the prune: "
+			<< voltest::count_opcode(collector.looper->Messages(), B_QUERY_UPDATE,
+				   B_ENTRY_CREATED) << " of " << written;
+	}
 	EXPECT_EQ(query.LostUpdates(), 0);
 
 	EXPECT_EQ(count("SELECT count(*) FROM changes WHERE at = 0"), 0) << "old rows were kept";
