@@ -4,6 +4,7 @@
 #include "IndexRegistry.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include <sys/stat.h>
@@ -40,10 +41,19 @@ status_t IndexRegistry::Note(const NodeLocation& where, const char* attribute, b
 	auto current = [&](AttributeValue* value) -> status_t {
 		// The file as it is now, not as this caller left it: another
 		// process may have written since, and its refresh may already have
-		// committed. Read first, then make sure the path still names the
-		// node, so a file renamed over it lends it no value.
+		// committed.
 		status_t read = read_stored_attribute(where.path, xattrName, &value->type,
 			&value->bytes);
+		bool asLeft = written
+			? read == B_OK && value->type == type && value->bytes.size() == size
+				&& (size == 0 || memcmp(value->bytes.data(), data, size) == 0)
+			: read == B_ENTRY_NOT_FOUND;
+		if (asLeft) {
+			value->present = written;
+			return B_OK;
+		}
+		// Something else is there. Trust it only while the path still
+		// names the node, so a file renamed over it lends it no value.
 		struct stat now;
 		bool same = lstat(where.path, &now) == 0 && now.st_ino == where.stat->st_ino
 			&& now.st_dev == where.stat->st_dev;
