@@ -4,7 +4,6 @@
 // without an index costs one poll() that tells whether the mount table or
 // any catalog changed since the last write.
 #include "IndexRegistry.h"
-#include "EntryPath.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +17,6 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include <EntryRef.h>
 #include <Errors.h>
 #include <FindDirectory.h>
 #include <Path.h>
