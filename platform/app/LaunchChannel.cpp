@@ -19,6 +19,7 @@
 
 #include <DataIO.h>
 #include <Message.h>
+#include <XdgDirectories.h>
 
 namespace platform {
 
@@ -112,9 +113,9 @@ LaunchChannel::~LaunchChannel()
 
 status_t LaunchChannel::RuntimeDirectory(std::string* path)
 {
-	const char* runtime = getenv("XDG_RUNTIME_DIR");
-	if (runtime != nullptr && runtime[0] == '/') {
-		std::string candidate = std::string(runtime) + "/huemark-platform";
+	std::string runtime;
+	if (xdg_directory(XdgDirectory::kRuntime, &runtime) == B_OK) {
+		std::string candidate = runtime + "/huemark-platform";
 		if (ensure_private_directory(runtime) == B_OK && ensure_private_directory(candidate) == B_OK) {
 			*path = candidate;
 			return B_OK;

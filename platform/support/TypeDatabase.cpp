@@ -9,25 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "XdgDirectories.h"
+
 namespace platform {
 
 namespace {
-
-status_t make_directories(const std::string& path)
-{
-	std::string partial;
-	size_t start = 0;
-	while (start <= path.size()) {
-		size_t slash = path.find('/', start);
-		if (slash == std::string::npos)
-			slash = path.size();
-		partial = path.substr(0, slash);
-		if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
-			return status_from_errno(errno);
-		start = slash + 1;
-	}
-	return B_OK;
-}
 
 std::string lowercase(const char* text)
 {
@@ -74,15 +60,11 @@ std::string TypeDatabase::IconForTypeProperty(const char* type, bool large)
 
 status_t TypeDatabase::Root(std::string* path)
 {
-	const char* data = getenv("XDG_DATA_HOME");
-	if (data != nullptr && data[0] == '/') {
-		*path = std::string(data) + "/huemark-platform";
-		return B_OK;
-	}
-	const char* home = getenv("HOME");
-	if (home == nullptr || home[0] != '/')
-		return B_ENTRY_NOT_FOUND;
-	*path = std::string(home) + "/.local/share/huemark-platform";
+	std::string data;
+	status_t status = xdg_directory(XdgDirectory::kData, &data);
+	if (status != B_OK)
+		return status;
+	*path = data + "/huemark-platform";
 	return B_OK;
 }
 
@@ -155,7 +137,7 @@ status_t TypeDatabase::Write(const char* type, const char* property, const void*
 	if (Read(type, property, &current) == B_OK && current.size() == size
 		&& (size == 0 || memcmp(current.data(), data, size) == 0))
 		return B_OK;
-	status = make_directories(folder);
+	status = create_directory_chain(folder, 0700);
 	if (status != B_OK)
 		return status;
 	std::string temporary = path + ".tmp-XXXXXX";
