@@ -13,11 +13,14 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 #include <DataIO.h>
+#include <FileDescriptor.h>
+#include <OS.h>
 #include <Message.h>
 #include <XdgDirectories.h>
 
@@ -201,46 +204,134 @@ status_t LaunchChannel::Receive(BMessage* message)
 	for (;;) {
 		if (fListenFD < 0 || fStopping.load())
 			return B_CANCELED;
-		int fd = accept4(fListenFD, nullptr, nullptr, SOCK_CLOEXEC);
-		if (fd < 0) {
-			if ((errno == EINTR || errno == ECONNABORTED) && !fStopping.load())
+		// Messages that came whole in an earlier turn go first.
+		for (size_t i = 0; i < fPending.size(); i++) {
+			if (!fPending[i].complete)
 				continue;
-			// shutdown() of the listening socket by StopListening() ends up here.
+			status_t status = Deliver(fPending[i], message);
+			fPending.erase(fPending.begin() + (ptrdiff_t)i);
+			if (status == B_OK)
+				return B_OK;
+			i--;
+		}
+		// Everyone in one poll: a sender that is slow (or silent) holds only
+		// its own buffer, never the hand-overs of the others.
+		bigtime_t now = system_time();
+		std::vector<pollfd> polled;
+		bool accepting = fPending.size() < kMaxPendingConnections;
+		if (accepting)
+			polled.push_back({fListenFD, POLLIN, 0});
+		bigtime_t nearest = B_INFINITE_TIMEOUT;
+		for (const PendingHandOver& pending : fPending) {
+			polled.push_back({pending.fd.Get(), POLLIN, 0});
+			nearest = std::min(nearest, pending.deadline);
+		}
+		int timeout = -1;
+		if (nearest != B_INFINITE_TIMEOUT)
+			timeout = (int)std::max<bigtime_t>(0, (nearest - now + 999) / 1000);
+		int ready = poll(polled.data(), polled.size(), timeout);
+		if (ready < 0 && errno != EINTR)
 			return B_CANCELED;
-		}
-		if (fStopping.load()) {
-			close(fd);
+		if (fStopping.load())
 			return B_CANCELED;
+
+		size_t first = 0;
+		if (accepting) {
+			first = 1;
+			if (polled[0].revents != 0) {
+				status_t status = AcceptOne();
+				if (status == B_CANCELED)
+					return status;
+			}
 		}
-		if (!peer_is_same_user(fd, nullptr)) {
-			close(fd);
-			continue;
+		// Read whatever arrived; hand back the first message that is whole.
+		// The others keep their bytes for the next call.
+		bool delivered = false;
+		now = system_time();
+		std::vector<PendingHandOver> kept;
+		kept.reserve(fPending.size());
+		for (size_t i = 0; i < fPending.size(); i++) {
+			PendingHandOver& pending = fPending[i];
+			short events = polled[first + i].revents;
+			status_t status = B_OK;
+			if (events != 0)
+				status = ReadSome(&pending, now);
+			if (status == B_OK && pending.complete && !delivered) {
+				delivered = Deliver(pending, message) == B_OK;
+				continue;  // done with this one, delivered or not
+			}
+			if (status != B_OK || (!pending.complete && now > pending.deadline))
+				continue;  // broken, refused or idle too long: closed here
+			kept.push_back(std::move(pending));
 		}
-		set_timeouts(fd);
-		char header[8];
-		status_t status = read_all(fd, header, sizeof(header));
-		uint32 size = 0;
-		if (status == B_OK) {
-			size = (uint32)(uint8)header[4] | (uint32)(uint8)header[5] << 8
-				| (uint32)(uint8)header[6] << 16 | (uint32)(uint8)header[7] << 24;
-			if (memcmp(header, kMagic, 4) != 0 || size == 0 || size > kMaxMessageSize)
-				status = B_BAD_DATA;
-		}
-		std::vector<char> body;
-		if (status == B_OK) {
-			body.resize(size);
-			status = read_all(fd, body.data(), size);
-		}
-		if (status == B_OK) {
-			BMemoryIO input(body.data(), body.size());
-			status = message->Unflatten(&input);
-		}
-		if (status == B_OK)
-			write_all(fd, "K", 1);
-		close(fd);
-		if (status == B_OK)
+		fPending = std::move(kept);
+		if (delivered)
 			return B_OK;
 	}
+}
+
+status_t LaunchChannel::AcceptOne()
+{
+	FileDescriptor fd(accept4(fListenFD, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+	if (!fd) {
+		if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK)
+			return fStopping.load() ? B_CANCELED : B_OK;
+		// shutdown() of the listening socket by StopListening() ends up here.
+		return B_CANCELED;
+	}
+	if (fStopping.load())
+		return B_CANCELED;
+	if (!peer_is_same_user(fd.Get(), nullptr))
+		return B_OK;
+	PendingHandOver pending;
+	pending.fd = std::move(fd);
+	pending.deadline = system_time() + kIOTimeoutSeconds * 1000000LL;
+	fPending.push_back(std::move(pending));
+	return B_OK;
+}
+
+status_t LaunchChannel::Deliver(PendingHandOver& pending, BMessage* message)
+{
+	BMemoryIO input(pending.data.data() + 8, pending.data.size() - 8);
+	status_t status = message->Unflatten(&input);
+	// One byte into the socket's empty buffer: never waits, even on a
+	// non-blocking socket whose peer reads nothing.
+	if (status == B_OK)
+		write_all(pending.fd.Get(), "K", 1);
+	return status;
+}
+
+status_t LaunchChannel::ReadSome(PendingHandOver* pending, bigtime_t now)
+{
+	char buffer[65536];
+	for (;;) {
+		size_t wanted = pending->expected - pending->data.size();
+		if (wanted == 0)
+			break;
+		ssize_t got = recv(pending->fd.Get(), buffer, std::min(wanted, sizeof(buffer)), 0);
+		if (got < 0) {
+			if (errno == EINTR)
+				continue;
+			if (errno == EAGAIN || errno == EWOULDBLOCK)
+				return B_OK;
+			return status_from_errno(errno);
+		}
+		if (got == 0)
+			return B_ERROR;  // the sender gave up before the end
+		pending->data.insert(pending->data.end(), buffer, buffer + got);
+		// Silence, not slowness, ends a connection: progress buys time.
+		pending->deadline = now + kIOTimeoutSeconds * 1000000LL;
+		if (pending->data.size() == 8 && pending->expected == 8) {
+			const char* header = pending->data.data();
+			uint32 size = (uint32)(uint8)header[4] | (uint32)(uint8)header[5] << 8
+				| (uint32)(uint8)header[6] << 16 | (uint32)(uint8)header[7] << 24;
+			if (memcmp(header, kMagic, 4) != 0 || size == 0 || size > kMaxMessageSize)
+				return B_BAD_DATA;
+			pending->expected = 8 + (size_t)size;
+		}
+	}
+	pending->complete = true;
+	return B_OK;
 }
 
 void LaunchChannel::StopListening()
@@ -254,6 +345,7 @@ void LaunchChannel::StopListening()
 void LaunchChannel::Close()
 {
 	StopListening();
+	fPending.clear();
 	if (fListenFD >= 0) {
 		close(fListenFD);
 		fListenFD = -1;
