@@ -168,41 +168,33 @@ status_t LaunchChannel::Claim(const char* signature)
 	status_t status = Paths(signature, &lockPath, &fSocketPath);
 	if (status != B_OK)
 		return status;
-	int lockFD = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-	if (lockFD < 0)
+	FileDescriptor lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+	if (!lock)
 		return status_from_errno(errno);
-	if (flock(lockFD, LOCK_EX | LOCK_NB) != 0) {
-		status = errno == EWOULDBLOCK ? B_ALREADY_RUNNING : status_from_errno(errno);
-		close(lockFD);
-		return status;
-	}
+	if (flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
+		return errno == EWOULDBLOCK ? B_ALREADY_RUNNING : status_from_errno(errno);
 	sockaddr_un address;
 	status = socket_address(fSocketPath, &address);
-	int listenFD = status == B_OK ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
-	if (status == B_OK && listenFD < 0)
-		status = status_from_errno(errno);
-	if (status == B_OK) {
-		// A socket left by an instance that died; we hold the lock, so
-		// nobody else can be listening on it.
-		unlink(fSocketPath.c_str());
-		if (bind(listenFD, (sockaddr*)&address, sizeof(address)) != 0 || listen(listenFD, 16) != 0)
-			status = status_from_errno(errno);
-	}
-	if (status != B_OK) {
-		if (listenFD >= 0)
-			close(listenFD);
-		close(lockFD);
+	if (status != B_OK)
 		return status;
-	}
-	fLockFD = lockFD;
-	fListenFD = listenFD;
+	FileDescriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+	if (!listener)
+		return status_from_errno(errno);
+	// A socket left by an instance that died; we hold the lock, so nobody
+	// else can be listening on it.
+	unlink(fSocketPath.c_str());
+	if (bind(listener.Get(), (sockaddr*)&address, sizeof(address)) != 0
+		|| listen(listener.Get(), 16) != 0)
+		return status_from_errno(errno);
+	fLockFD = std::move(lock);
+	fListenFD = std::move(listener);
 	return B_OK;
 }
 
 status_t LaunchChannel::Receive(BMessage* message)
 {
 	for (;;) {
-		if (fListenFD < 0 || fStopping.load())
+		if (!fListenFD || fStopping.load())
 			return B_CANCELED;
 		// Messages that came whole in an earlier turn go first.
 		for (size_t i = 0; i < fPending.size(); i++) {
@@ -220,7 +212,7 @@ status_t LaunchChannel::Receive(BMessage* message)
 		std::vector<pollfd> polled;
 		bool accepting = fPending.size() < kMaxPendingConnections;
 		if (accepting)
-			polled.push_back({fListenFD, POLLIN, 0});
+			polled.push_back({fListenFD.Get(), POLLIN, 0});
 		bigtime_t nearest = B_INFINITE_TIMEOUT;
 		for (const PendingHandOver& pending : fPending) {
 			polled.push_back({pending.fd.Get(), POLLIN, 0});
@@ -272,7 +264,7 @@ status_t LaunchChannel::Receive(BMessage* message)
 
 status_t LaunchChannel::AcceptOne()
 {
-	FileDescriptor fd(accept4(fListenFD, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+	FileDescriptor fd(accept4(fListenFD.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
 	if (!fd) {
 		if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK)
 			return fStopping.load() ? B_CANCELED : B_OK;
@@ -336,24 +328,18 @@ status_t LaunchChannel::ReadSome(PendingHandOver* pending, bigtime_t now)
 
 void LaunchChannel::StopListening()
 {
-	if (fStopping.exchange(true) || fListenFD < 0)
+	if (fStopping.exchange(true) || !fListenFD)
 		return;
 	unlink(fSocketPath.c_str());
-	shutdown(fListenFD, SHUT_RDWR);
+	shutdown(fListenFD.Get(), SHUT_RDWR);
 }
 
 void LaunchChannel::Close()
 {
 	StopListening();
 	fPending.clear();
-	if (fListenFD >= 0) {
-		close(fListenFD);
-		fListenFD = -1;
-	}
-	if (fLockFD >= 0) {
-		close(fLockFD);
-		fLockFD = -1;
-	}
+	fListenFD.Reset();
+	fLockFD.Reset();
 }
 
 status_t LaunchChannel::HandOver(const char* signature, const BMessage& message, team_id* team)
@@ -381,21 +367,18 @@ status_t LaunchChannel::HandOver(const char* signature, const BMessage& message,
 	// a while as long as somebody holds the lock.
 	bigtime_t deadline = system_time() + kIOTimeoutSeconds * 1000000LL;
 	for (;;) {
-		int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		if (fd < 0)
+		FileDescriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+		if (!fd)
 			return status_from_errno(errno);
-		if (connect(fd, (sockaddr*)&address, sizeof(address)) == 0) {
+		if (connect(fd.Get(), (sockaddr*)&address, sizeof(address)) == 0) {
 			pid_t peer = -1;
-			if (!peer_is_same_user(fd, &peer)) {
-				close(fd);
+			if (!peer_is_same_user(fd.Get(), &peer))
 				return B_PERMISSION_DENIED;
-			}
-			set_timeouts(fd);
-			status = write_all(fd, packet.data(), packet.size());
+			set_timeouts(fd.Get());
+			status = write_all(fd.Get(), packet.data(), packet.size());
 			char ack = 0;
 			if (status == B_OK)
-				status = read_all(fd, &ack, 1);
-			close(fd);
+				status = read_all(fd.Get(), &ack, 1);
 			if (status == B_OK && ack != 'K')
 				status = B_BAD_REPLY;
 			if (status == B_OK && team != nullptr)
@@ -403,7 +386,7 @@ status_t LaunchChannel::HandOver(const char* signature, const BMessage& message,
 			return status;
 		}
 		int error = errno;
-		close(fd);
+		fd.Reset();
 		if (error != ENOENT && error != ECONNREFUSED)
 			return status_from_errno(error);
 		if (!IsRunning(signature))
@@ -419,12 +402,10 @@ bool LaunchChannel::IsRunning(const char* signature)
 	std::string lockPath, socketPath;
 	if (Paths(signature, &lockPath, &socketPath) != B_OK)
 		return false;
-	int fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-	if (fd < 0)
+	FileDescriptor fd(open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+	if (!fd)
 		return false;
-	bool running = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-	close(fd);
-	return running;
+	return flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 }  // namespace platform

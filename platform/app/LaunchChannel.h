@@ -88,8 +88,8 @@ private:
 	status_t ReadSome(PendingHandOver* pending, bigtime_t now);
 	static status_t Paths(const char* signature, std::string* lockPath, std::string* socketPath);
 
-	int fLockFD = -1;
-	int fListenFD = -1;  // set by Claim, closed by Close; never changed while Receive runs
+	FileDescriptor fLockFD;
+	FileDescriptor fListenFD;  // set by Claim, closed by Close; never changed while Receive runs
 	std::atomic<bool> fStopping{false};
 	std::vector<PendingHandOver> fPending;  // the listener thread's own
 	std::string fSocketPath;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileDescriptor.h"
 #include "XdgDirectories.h"
 
 namespace platform {
@@ -103,25 +104,22 @@ status_t TypeDatabase::Read(const char* type, const char* property, std::vector<
 	status_t status = property_path(type, property, &path, &folder);
 	if (status != B_OK)
 		return status;
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
+	FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+	if (!fd)
 		return status_from_errno(errno);
 	value->clear();
 	uint8 buffer[4096];
 	for (;;) {
-		ssize_t got = read(fd, buffer, sizeof(buffer));
+		ssize_t got = read(fd.Get(), buffer, sizeof(buffer));
 		if (got < 0) {
 			if (errno == EINTR)
 				continue;
-			status = status_from_errno(errno);
-			close(fd);
-			return status;
+			return status_from_errno(errno);
 		}
 		if (got == 0)
 			break;
 		value->insert(value->end(), buffer, buffer + got);
 	}
-	close(fd);
 	return B_OK;
 }
 
@@ -141,25 +139,25 @@ status_t TypeDatabase::Write(const char* type, const char* property, const void*
 	if (status != B_OK)
 		return status;
 	std::string temporary = path + ".tmp-XXXXXX";
-	int fd = mkstemp(temporary.data());
-	if (fd < 0)
+	FileDescriptor fd(mkstemp(temporary.data()));
+	if (!fd)
 		return status_from_errno(errno);
 	const uint8* bytes = static_cast<const uint8*>(data);
 	size_t done = 0;
 	while (done < size) {
-		ssize_t wrote = write(fd, bytes + done, size - done);
+		ssize_t wrote = write(fd.Get(), bytes + done, size - done);
 		if (wrote < 0) {
 			if (errno == EINTR)
 				continue;
 			status = status_from_errno(errno);
-			close(fd);
+			fd.Reset();
 			unlink(temporary.c_str());
 			return status;
 		}
 		done += static_cast<size_t>(wrote);
 	}
-	fchmod(fd, 0644);
-	if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
+	fchmod(fd.Get(), 0644);
+	if (close(fd.Release()) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
 		status = status_from_errno(errno);
 		unlink(temporary.c_str());
 		return status;

@@ -14,6 +14,7 @@
 #include "Display.h"
 
 #include <poll.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +28,7 @@
 #include <thread>
 
 #include <AppDefs.h>
+#include <FileDescriptor.h>
 #include <Message.h>
 
 // Xlib's names (Display, Window, Status, None...) come last so they do not
@@ -156,8 +158,11 @@ public:
 			XSetLocaleModifiers("");
 			fIM = XOpenIM(dpy, NULL, NULL, NULL);
 		}
-		if (pipe(fWake) != 0) {
-			fWake[0] = fWake[1] = -1;
+		// Close-on-exec: programs this process starts must not inherit it.
+		int wake[2];
+		if (pipe2(wake, O_CLOEXEC) == 0) {
+			fWakeRead.Reset(wake[0]);
+			fWakeWrite.Reset(wake[1]);
 		}
 		std::thread([this] { EventLoop(); }).detach();
 	}
@@ -313,7 +318,7 @@ private:
 			fQueue.push_back(std::move(work));
 		}
 		char byte = 1;
-		while (write(fWake[1], &byte, 1) < 0 && errno == EINTR) {
+		while (write(fWakeWrite.Get(), &byte, 1) < 0 && errno == EINTR) {
 		}
 	}
 
@@ -355,12 +360,12 @@ private:
 				if (!fQueue.empty())
 					continue;
 			}
-			pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fWake[0], POLLIN, 0}};
+			pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fWakeRead.Get(), POLLIN, 0}};
 			if (poll(fds, 2, -1) < 0 && errno != EINTR)
 				continue;
 			if (fds[1].revents & POLLIN) {
 				char buffer[64];
-				while (read(fWake[0], buffer, sizeof(buffer)) < 0 && errno == EINTR) {
+				while (read(fWakeRead.Get(), buffer, sizeof(buffer)) < 0 && errno == EINTR) {
 				}
 			}
 		}
@@ -652,7 +657,8 @@ private:
 	GC fGC;
 	XIM fIM = NULL;
 	Atom fDeleteWindow, fProtocols, fNetWmName, fUtf8String, fNetWmType, fNetWmState, fMotifHints;
-	int fWake[2];
+	platform::FileDescriptor fWakeRead;  // the event thread waits on it with the connection
+	platform::FileDescriptor fWakeWrite;
 	// Set by the event thread as it starts; read by every caller of Call.
 	std::atomic<std::thread::id> fEventThread;
 	std::mutex fQueueLock;
