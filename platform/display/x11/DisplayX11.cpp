@@ -29,6 +29,7 @@
 
 #include <AppDefs.h>
 #include <FileDescriptor.h>
+#include <Utf8.h>
 #include <Message.h>
 
 // Xlib's names (Display, Window, Status, None...) come last so they do not
@@ -115,25 +116,6 @@ char special_key(KeySym sym)
 		case XK_Page_Down: case XK_KP_Page_Down: return B_PAGE_DOWN;
 		case XK_Insert: case XK_KP_Insert: return B_INSERT;
 		default: return 0;
-	}
-}
-
-void append_utf8(std::string& out, uint32 code)
-{
-	if (code < 0x80) {
-		out += (char)code;
-	} else if (code < 0x800) {
-		out += (char)(0xc0 | (code >> 6));
-		out += (char)(0x80 | (code & 0x3f));
-	} else if (code < 0x10000) {
-		out += (char)(0xe0 | (code >> 12));
-		out += (char)(0x80 | ((code >> 6) & 0x3f));
-		out += (char)(0x80 | (code & 0x3f));
-	} else {
-		out += (char)(0xf0 | (code >> 18));
-		out += (char)(0x80 | ((code >> 12) & 0x3f));
-		out += (char)(0x80 | ((code >> 6) & 0x3f));
-		out += (char)(0x80 | (code & 0x3f));
 	}
 }
 
@@ -634,9 +616,9 @@ private:
 			// XLookupString gives Latin-1; keysyms are Latin-1 or, above
 			// 0x01000000, Unicode.
 			if (sym >= 0x20 && sym <= 0xff)
-				append_utf8(bytes, (uint32)sym);
+				platform::append_utf8(&bytes, (uint32)sym);
 			else if (sym >= 0x01000100 && sym <= 0x0110ffff)
-				append_utf8(bytes, (uint32)(sym - 0x01000000));
+				platform::append_utf8(&bytes, (uint32)(sym - 0x01000000));
 			else
 				bytes.assign(buffer, std::max(length, 0));
 		}
