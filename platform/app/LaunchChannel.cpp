@@ -10,18 +10,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 #include <DataIO.h>
 #include <FileDescriptor.h>
-#include <OS.h>
 #include <Message.h>
+#include <OS.h>
 #include <XdgDirectories.h>
 
 namespace platform {
@@ -227,15 +227,7 @@ status_t LaunchChannel::Receive(BMessage* message)
 		if (fStopping.load())
 			return B_CANCELED;
 
-		size_t first = 0;
-		if (accepting) {
-			first = 1;
-			if (polled[0].revents != 0) {
-				status_t status = AcceptOne();
-				if (status == B_CANCELED)
-					return status;
-			}
-		}
+		size_t first = accepting ? 1 : 0;
 		// Read whatever arrived; hand back the first message that is whole.
 		// The others keep their bytes for the next call.
 		bool delivered = false;
@@ -257,6 +249,13 @@ status_t LaunchChannel::Receive(BMessage* message)
 			kept.push_back(std::move(pending));
 		}
 		fPending = std::move(kept);
+		// New senders join only now, after the polled ones were read; a
+		// waiting one is still there on the next turn when this one returns.
+		if (accepting && polled[0].revents != 0 && !delivered) {
+			status_t status = AcceptOne();
+			if (status == B_CANCELED)
+				return status;
+		}
 		if (delivered)
 			return B_OK;
 	}
