@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 const char* const kFolderName = "Tovarra";
@@ -62,7 +60,7 @@ load_settings_file(BMessage* settings)
 	if (status != B_OK)
 		return status;
 	// Whatever can be unflattened is used; a damaged file is not reported
-	// and is replaced whole by the next save.
+	// here, and the next save keeps it as "Huemark.damaged".
 	settings->Unflatten(&file);
 	return B_OK;
 }
