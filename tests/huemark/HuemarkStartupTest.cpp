@@ -326,4 +326,7 @@ TEST_F(HuemarkStartupTest, ADamagedSettingsFileIsKeptAsideWithATraceLineWhenTheW
 	BMessage saved;
 	ASSERT_EQ(load_settings_file(&saved), B_OK);
 	EXPECT_EQ(saved.CountNames(B_ANY_TYPE), 17);
+	// Later cases of this process start without settings.
+	unlink(kept.c_str());
+	unlink(settings.Path());
 }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include <Point.h>
 #include <TypeConstants.h>
 #include <Volume.h>
+#include <XdgDirectories.h>
 
 #include "IndexerTestSupport.h"
 #include "PrivateX.h"
@@ -213,7 +215,19 @@ namespace {
 // The indexer's settings saves; no mount needed, so no root either.
 class IndexerSettingsTest : public ::testing::Test {
 protected:
-	void SetUp() override { ASSERT_TRUE(x.IsPrivate()) << "Xvfb did not start"; }
+	// Each case starts with the settings folder there and empty, also when
+	// the cases share a process.
+	void SetUp() override
+	{
+		ASSERT_TRUE(x.IsPrivate()) << "Xvfb did not start";
+		BPath path;
+		ASSERT_EQ(volume_settings_path(&path), B_OK);
+		BPath folder;
+		ASSERT_EQ(path.GetParent(&folder), B_OK);
+		std::error_code ignored;
+		std::filesystem::remove_all(folder.Path(), ignored);
+		ASSERT_EQ(platform::create_directory_chain(folder.Path()), B_OK);
+	}
 
 	test::Watchdog watchdog{90, "IndexerSettingsTest"};
 	test::TempDir dir;
@@ -259,9 +273,6 @@ TEST_F(IndexerSettingsTest, ADamagedFileIsKeptAsideWithATraceLineWhenTheWindowCl
 {
 	BPath path;
 	ASSERT_EQ(volume_settings_path(&path), B_OK);
-	BPath folder;
-	ASSERT_EQ(path.GetParent(&folder), B_OK);
-	ASSERT_EQ(mkdir(folder.Path(), 0700), 0);
 	ASSERT_TRUE(test::write_file(path.Path(), "torn"));
 
 	Indexer indexer(x.Display(), dir.file("damaged.out"));
@@ -282,9 +293,6 @@ TEST_F(IndexerSettingsTest, ALinkIsFollowedAndAnUnreadableFileIsNeverReplaced)
 {
 	BPath path;
 	ASSERT_EQ(volume_settings_path(&path), B_OK);
-	BPath folder;
-	ASSERT_EQ(path.GetParent(&folder), B_OK);
-	ASSERT_EQ(mkdir(folder.Path(), 0700), 0);
 	std::string target = dir.file("kept-elsewhere");
 	write_position(BPoint(1, 2));
 	ASSERT_EQ(rename(path.Path(), target.c_str()), 0);
