@@ -30,7 +30,6 @@ const uint32 kPassFinished = 'fnsh';
 VolumeIndexLooper::VolumeIndexLooper(int32 device, VolumeIndexWindow* window)
 	: BLooper(NULL, B_NORMAL_PRIORITY, 100),
 	  fDevice(device),
-	  fWindow(window),
 	  fReports(NULL, window),
 	  fIndexing(false),
 	  fCancelled(false),
@@ -41,7 +40,6 @@ VolumeIndexLooper::VolumeIndexLooper(int32 device, VolumeIndexWindow* window)
 VolumeIndexLooper::VolumeIndexLooper(int32 device, const BMessenger& reports)
 	: BLooper(NULL, B_NORMAL_PRIORITY, 100),
 	  fDevice(device),
-	  fWindow(NULL),
 	  fReports(reports),
 	  fIndexing(false),
 	  fCancelled(false),

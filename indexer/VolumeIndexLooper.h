@@ -52,9 +52,8 @@ private:
 	bool RewriteLabel(const entry_ref& ref);
 
 	int32 fDevice;
-	VolumeIndexWindow* fWindow;
-	// Addressed to fWindow; a messenger stays safe to post to after its
-	// looper has gone.
+	// Addressed to the window (the messenger is all this looper keeps of
+	// it); a messenger stays safe to post to after its looper has gone.
 	BMessenger fReports;
 	std::atomic<bool> fIndexing;
 	std::atomic<bool> fCancelled;

@@ -1,14 +1,13 @@
-// Loading and saving the indexer's settings. The save never truncates the
-// old file in place: a full disk or a crash halfway through would otherwise
-// leave an empty or torn message behind.
+// Loading and saving the indexer's settings. The save follows the platform's
+// rule for replacing a file (AtomicFile.h), as the main program's does.
 #include "VolumeSettings.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
-#include <unistd.h>
-
-#include <Directory.h>
-#include <Entry.h>
+#include <AtomicFile.h>
+#include <DataIO.h>
 #include <File.h>
 #include <FindDirectory.h>
 #include <Message.h>
@@ -18,6 +17,14 @@ namespace {
 
 const char* kFolderName = "Tovarra";
 const char* kFileName = "Huemark-Volumes";
+
+// A file that does not unflatten is kept aside when it is replaced.
+bool unflattens_as_message(const std::vector<char>& content)
+{
+	BMessage message;
+	BMemoryIO input(content.data(), content.size());
+	return message.Unflatten(&input) == B_OK;
+}
 
 }  // namespace
 
@@ -50,37 +57,21 @@ status_t load_volume_settings(BMessage* settings)
 
 status_t save_volume_settings(const BMessage& settings)
 {
-	BPath folder;
-	status_t status = find_directory(B_USER_SETTINGS_DIRECTORY, &folder);
+	BPath target;
+	status_t status = volume_settings_path(&target);
 	if (status != B_OK)
 		return status;
-	BDirectory settingsDir(folder.Path());
-	// An existing folder is fine; a real failure shows when the file is
-	// opened below.
-	settingsDir.CreateDirectory(kFolderName, NULL);
-
-	BPath target(folder.Path());
-	status = target.Append(kFolderName);
-	if (status == B_OK)
-		status = target.Append(kFileName);
+	BMallocIO flat;
+	status = settings.Flatten(&flat);
 	if (status != B_OK)
 		return status;
-
-	// A name of this process's own, so two instances saving at once each
-	// install a whole message.
-	std::string temporary = std::string(target.Path()) + ".tmp-" + std::to_string(getpid());
-	BFile file;
-	status = file.SetTo(temporary.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
-	if (status == B_OK)
-		status = settings.Flatten(&file);
-	if (status == B_OK)
-		status = file.Sync();
-	file.Unset();
-
-	BEntry entry(temporary.c_str());
-	if (status == B_OK)
-		status = entry.Rename(target.Path(), true);
-	if (status != B_OK)
-		entry.Remove();
+	platform::AtomicReplaceResult result;
+	status = platform::replace_file_atomically(target.Path(), flat.Buffer(), flat.BufferLength(),
+		unflattens_as_message, &result);
+	std::string note = platform::atomic_replace_note(result, status);
+	if (!note.empty()) {
+		printf("Settings: %s\n", note.c_str());
+		fflush(stdout);
+	}
 	return status;
 }

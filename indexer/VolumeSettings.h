@@ -15,8 +15,9 @@ status_t volume_settings_path(BPath* path);
 // content does not unflatten). Returns the status of opening the file.
 status_t load_volume_settings(BMessage* settings);
 
-// Writes `settings` as the file's whole new content. The message goes to a
-// temporary file in the same folder, is synced and then renamed over the
-// old file, so a failure at any step leaves the old settings as they were.
-// Creates "Tovarra" when it is missing.
+// Writes `settings` as the file's whole new content by the platform's rule
+// for replacing a file (platform/support/AtomicFile.h): missing folders are
+// made, a link's target is replaced, the mode is kept (new files 0600), an
+// unreadable file is never written over and a damaged one is kept as
+// "Huemark-Volumes.damaged"; the last two print one trace line.
 status_t save_volume_settings(const BMessage& settings);

@@ -1,10 +1,9 @@
-// Loading and saving the main settings file. A save never writes over the
-// old file: it goes to a temporary file beside it that replaces the old
-// one by a rename only once it is complete and on disk.
+// Loading and saving the main settings file. A save follows the platform's
+// rule for replacing a file (AtomicFile.h): nothing the user had is lost.
 #include "Settings.h"
 
-#include <Directory.h>
-#include <Entry.h>
+#include <AtomicFile.h>
+#include <DataIO.h>
 #include <File.h>
 #include <FindDirectory.h>
 #include <Message.h>
@@ -13,8 +12,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -28,6 +25,15 @@ settings_folder_path(BPath* path)
 	if (status != B_OK)
 		return status;
 	return path->Append(kFolderName);
+}
+
+// A settings file that does not unflatten is kept aside when it is replaced.
+bool
+unflattens_as_settings(const std::vector<char>& content)
+{
+	BMessage message;
+	BMemoryIO input(content.data(), content.size());
+	return message.Unflatten(&input) == B_OK;
 }
 
 }  // namespace
@@ -54,7 +60,7 @@ load_settings_file(BMessage* settings)
 	if (status != B_OK)
 		return status;
 	// Whatever can be unflattened is used; a damaged file is not reported
-	// and is replaced whole by the next save.
+	// here, and the next save keeps it as "Huemark.damaged".
 	settings->Unflatten(&file);
 	return B_OK;
 }
@@ -62,19 +68,10 @@ load_settings_file(BMessage* settings)
 status_t
 save_settings_file(const BMessage& settings)
 {
-	BPath folder;
-	status_t status = settings_folder_path(&folder);
+	BPath target;
+	status_t status = settings_file_path(&target);
 	if (status != B_OK)
 		return status;
-	BPath parent;
-	status = folder.GetParent(&parent);
-	if (status != B_OK)
-		return status;
-	BDirectory settingsDirectory(parent.Path());
-	// An existing folder is no obstacle; a real failure shows up below when
-	// the temporary file can't be made.
-	settingsDirectory.CreateDirectory(kFolderName, nullptr);
-
 	ssize_t size = settings.FlattenedSize();
 	if (size <= 0)
 		return size < 0 ? (status_t)size : B_ERROR;
@@ -82,24 +79,14 @@ save_settings_file(const BMessage& settings)
 	status = settings.Flatten(flat.data(), size);
 	if (status != B_OK)
 		return status;
-
-	BPath target(folder.Path(), kFileName);
-	// One temporary name per process: two instances saving at once do not
-	// write into the same file, and each rename installs a whole message.
-	std::string temporary = std::string(target.Path()) + ".new-" + std::to_string(getpid());
-	BFile file;
-	status = file.SetTo(temporary.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
-	if (status != B_OK)
-		return status;
-	status = file.WriteExactly(flat.data(), flat.size());
-	if (status == B_OK)
-		status = file.Sync();
-	file.Unset();
-	BEntry temporaryEntry(temporary.c_str());
-	if (status == B_OK)
-		status = temporaryEntry.Rename(target.Path(), true);
-	if (status != B_OK)
-		temporaryEntry.Remove();
+	platform::AtomicReplaceResult result;
+	status = platform::replace_file_atomically(target.Path(), flat.data(), flat.size(),
+		unflattens_as_settings, &result);
+	std::string note = platform::atomic_replace_note(result, status);
+	if (!note.empty()) {
+		printf("Settings: %s\n", note.c_str());
+		fflush(stdout);
+	}
 	return status;
 }
 

@@ -19,11 +19,13 @@ status_t settings_file_path(BPath* path);
 // then empty.
 status_t load_settings_file(BMessage* settings);
 
-// Writes `settings` as the whole new content of the file, creating
-// "Tovarra" when missing. The message goes to a temporary file in the same
-// folder, is flushed to disk and then renamed over the old file, so a
-// failure at any point (full disk, crash) leaves the old file as it was.
-// Returns B_OK or the first failure's status; nothing is printed.
+// Writes `settings` as the whole new content of the file by the platform's
+// rule for replacing a file (platform/support/AtomicFile.h): missing folders
+// are made (0700), a link's target is replaced in its own folder, the mode
+// is kept (new files 0600), an unreadable file is never written over, and a
+// damaged one is kept as "Huemark.damaged". The last two print one trace
+// line ("Settings: ..."); otherwise nothing is printed. B_OK or the first
+// failure's status.
 status_t save_settings_file(const BMessage& settings);
 
 // The options as the picker and the engine read them: true when absent or

@@ -20,6 +20,7 @@
 
 #include <AppDefs.h>
 #include <DataIO.h>
+#include <FileDescriptor.h>
 #include <Message.h>
 #include <Resources.h>
 #include <Roster.h>
@@ -50,15 +51,14 @@ void quit_signal_handler(int signal)
 std::vector<std::string> own_command_line()
 {
 	std::vector<std::string> arguments;
-	int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
+	platform::FileDescriptor fd(open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC));
+	if (!fd)
 		return arguments;
 	std::string all;
 	char buffer[4096];
 	ssize_t got;
-	while ((got = read(fd, buffer, sizeof(buffer))) > 0)
+	while ((got = read(fd.Get(), buffer, sizeof(buffer))) > 0)
 		all.append(buffer, got);
-	close(fd);
 	size_t start = 0;
 	while (start < all.size()) {
 		size_t end = all.find('\0', start);

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -18,7 +19,10 @@
 #include <vector>
 
 #include <DataIO.h>
+#include <FileDescriptor.h>
 #include <Message.h>
+#include <OS.h>
+#include <XdgDirectories.h>
 
 namespace platform {
 
@@ -112,9 +116,9 @@ LaunchChannel::~LaunchChannel()
 
 status_t LaunchChannel::RuntimeDirectory(std::string* path)
 {
-	const char* runtime = getenv("XDG_RUNTIME_DIR");
-	if (runtime != nullptr && runtime[0] == '/') {
-		std::string candidate = std::string(runtime) + "/huemark-platform";
+	std::string runtime;
+	if (xdg_directory(XdgDirectory::kRuntime, &runtime) == B_OK) {
+		std::string candidate = runtime + "/huemark-platform";
 		if (ensure_private_directory(runtime) == B_OK && ensure_private_directory(candidate) == B_OK) {
 			*path = candidate;
 			return B_OK;
@@ -164,103 +168,177 @@ status_t LaunchChannel::Claim(const char* signature)
 	status_t status = Paths(signature, &lockPath, &fSocketPath);
 	if (status != B_OK)
 		return status;
-	int lockFD = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-	if (lockFD < 0)
+	FileDescriptor lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+	if (!lock)
 		return status_from_errno(errno);
-	if (flock(lockFD, LOCK_EX | LOCK_NB) != 0) {
-		status = errno == EWOULDBLOCK ? B_ALREADY_RUNNING : status_from_errno(errno);
-		close(lockFD);
-		return status;
-	}
+	if (flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
+		return errno == EWOULDBLOCK ? B_ALREADY_RUNNING : status_from_errno(errno);
 	sockaddr_un address;
 	status = socket_address(fSocketPath, &address);
-	int listenFD = status == B_OK ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
-	if (status == B_OK && listenFD < 0)
-		status = status_from_errno(errno);
-	if (status == B_OK) {
-		// A socket left by an instance that died; we hold the lock, so
-		// nobody else can be listening on it.
-		unlink(fSocketPath.c_str());
-		if (bind(listenFD, (sockaddr*)&address, sizeof(address)) != 0 || listen(listenFD, 16) != 0)
-			status = status_from_errno(errno);
-	}
-	if (status != B_OK) {
-		if (listenFD >= 0)
-			close(listenFD);
-		close(lockFD);
+	if (status != B_OK)
 		return status;
-	}
-	fLockFD = lockFD;
-	fListenFD = listenFD;
+	FileDescriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+	if (!listener)
+		return status_from_errno(errno);
+	// A socket left by an instance that died; we hold the lock, so nobody
+	// else can be listening on it.
+	unlink(fSocketPath.c_str());
+	if (bind(listener.Get(), (sockaddr*)&address, sizeof(address)) != 0
+		|| listen(listener.Get(), 16) != 0)
+		return status_from_errno(errno);
+	fLockFD = std::move(lock);
+	fListenFD = std::move(listener);
 	return B_OK;
 }
 
 status_t LaunchChannel::Receive(BMessage* message)
 {
 	for (;;) {
-		if (fListenFD < 0 || fStopping.load())
+		if (!fListenFD || fStopping.load())
 			return B_CANCELED;
-		int fd = accept4(fListenFD, nullptr, nullptr, SOCK_CLOEXEC);
-		if (fd < 0) {
-			if ((errno == EINTR || errno == ECONNABORTED) && !fStopping.load())
+		// Messages that came whole in an earlier turn go first.
+		for (size_t i = 0; i < fPending.size(); i++) {
+			if (!fPending[i].complete)
 				continue;
-			// shutdown() of the listening socket by StopListening() ends up here.
+			status_t status = Deliver(fPending[i], message);
+			fPending.erase(fPending.begin() + (ptrdiff_t)i);
+			if (status == B_OK)
+				return B_OK;
+			i--;
+		}
+		// Everyone in one poll: a sender that is slow (or silent) holds only
+		// its own buffer, never the hand-overs of the others.
+		bigtime_t now = system_time();
+		std::vector<pollfd> polled;
+		bool accepting = fPending.size() < kMaxPendingConnections;
+		if (accepting)
+			polled.push_back({fListenFD.Get(), POLLIN, 0});
+		bigtime_t nearest = B_INFINITE_TIMEOUT;
+		for (const PendingHandOver& pending : fPending) {
+			polled.push_back({pending.fd.Get(), POLLIN, 0});
+			nearest = std::min(nearest, pending.deadline);
+		}
+		int timeout = -1;
+		if (nearest != B_INFINITE_TIMEOUT)
+			timeout = (int)std::max<bigtime_t>(0, (nearest - now + 999) / 1000);
+		int ready = poll(polled.data(), polled.size(), timeout);
+		if (ready < 0 && errno != EINTR)
 			return B_CANCELED;
-		}
-		if (fStopping.load()) {
-			close(fd);
+		if (fStopping.load())
 			return B_CANCELED;
+
+		size_t first = accepting ? 1 : 0;
+		// Read whatever arrived; hand back the first message that is whole.
+		// The others keep their bytes for the next call.
+		bool delivered = false;
+		now = system_time();
+		std::vector<PendingHandOver> kept;
+		kept.reserve(fPending.size());
+		for (size_t i = 0; i < fPending.size(); i++) {
+			PendingHandOver& pending = fPending[i];
+			short events = polled[first + i].revents;
+			status_t status = B_OK;
+			if (events != 0)
+				status = ReadSome(&pending, now);
+			if (status == B_OK && pending.complete && !delivered) {
+				delivered = Deliver(pending, message) == B_OK;
+				continue;  // done with this one, delivered or not
+			}
+			if (status != B_OK || (!pending.complete && now > pending.deadline))
+				continue;  // broken, refused or idle too long: closed here
+			kept.push_back(std::move(pending));
 		}
-		if (!peer_is_same_user(fd, nullptr)) {
-			close(fd);
-			continue;
+		fPending = std::move(kept);
+		// New senders join only now, after the polled ones were read; a
+		// waiting one is still there on the next turn when this one returns.
+		if (accepting && polled[0].revents != 0 && !delivered) {
+			status_t status = AcceptOne();
+			if (status == B_CANCELED)
+				return status;
 		}
-		set_timeouts(fd);
-		char header[8];
-		status_t status = read_all(fd, header, sizeof(header));
-		uint32 size = 0;
-		if (status == B_OK) {
-			size = (uint32)(uint8)header[4] | (uint32)(uint8)header[5] << 8
-				| (uint32)(uint8)header[6] << 16 | (uint32)(uint8)header[7] << 24;
-			if (memcmp(header, kMagic, 4) != 0 || size == 0 || size > kMaxMessageSize)
-				status = B_BAD_DATA;
-		}
-		std::vector<char> body;
-		if (status == B_OK) {
-			body.resize(size);
-			status = read_all(fd, body.data(), size);
-		}
-		if (status == B_OK) {
-			BMemoryIO input(body.data(), body.size());
-			status = message->Unflatten(&input);
-		}
-		if (status == B_OK)
-			write_all(fd, "K", 1);
-		close(fd);
-		if (status == B_OK)
+		if (delivered)
 			return B_OK;
 	}
 }
 
+status_t LaunchChannel::AcceptOne()
+{
+	FileDescriptor fd(accept4(fListenFD.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+	if (!fd) {
+		if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK)
+			return fStopping.load() ? B_CANCELED : B_OK;
+		// shutdown() of the listening socket by StopListening() ends up here.
+		return B_CANCELED;
+	}
+	if (fStopping.load())
+		return B_CANCELED;
+	if (!peer_is_same_user(fd.Get(), nullptr))
+		return B_OK;
+	PendingHandOver pending;
+	pending.fd = std::move(fd);
+	pending.deadline = system_time() + kIOTimeoutSeconds * 1000000LL;
+	fPending.push_back(std::move(pending));
+	return B_OK;
+}
+
+status_t LaunchChannel::Deliver(PendingHandOver& pending, BMessage* message)
+{
+	BMemoryIO input(pending.data.data() + 8, pending.data.size() - 8);
+	status_t status = message->Unflatten(&input);
+	// One byte into the socket's empty buffer: never waits, even on a
+	// non-blocking socket whose peer reads nothing.
+	if (status == B_OK)
+		write_all(pending.fd.Get(), "K", 1);
+	return status;
+}
+
+status_t LaunchChannel::ReadSome(PendingHandOver* pending, bigtime_t now)
+{
+	char buffer[65536];
+	for (;;) {
+		size_t wanted = pending->expected - pending->data.size();
+		if (wanted == 0)
+			break;
+		ssize_t got = recv(pending->fd.Get(), buffer, std::min(wanted, sizeof(buffer)), 0);
+		if (got < 0) {
+			if (errno == EINTR)
+				continue;
+			if (errno == EAGAIN || errno == EWOULDBLOCK)
+				return B_OK;
+			return status_from_errno(errno);
+		}
+		if (got == 0)
+			return B_ERROR;  // the sender gave up before the end
+		pending->data.insert(pending->data.end(), buffer, buffer + got);
+		// Silence, not slowness, ends a connection: progress buys time.
+		pending->deadline = now + kIOTimeoutSeconds * 1000000LL;
+		if (pending->data.size() == 8 && pending->expected == 8) {
+			const char* header = pending->data.data();
+			uint32 size = (uint32)(uint8)header[4] | (uint32)(uint8)header[5] << 8
+				| (uint32)(uint8)header[6] << 16 | (uint32)(uint8)header[7] << 24;
+			if (memcmp(header, kMagic, 4) != 0 || size == 0 || size > kMaxMessageSize)
+				return B_BAD_DATA;
+			pending->expected = 8 + (size_t)size;
+		}
+	}
+	pending->complete = true;
+	return B_OK;
+}
+
 void LaunchChannel::StopListening()
 {
-	if (fStopping.exchange(true) || fListenFD < 0)
+	if (fStopping.exchange(true) || !fListenFD)
 		return;
 	unlink(fSocketPath.c_str());
-	shutdown(fListenFD, SHUT_RDWR);
+	shutdown(fListenFD.Get(), SHUT_RDWR);
 }
 
 void LaunchChannel::Close()
 {
 	StopListening();
-	if (fListenFD >= 0) {
-		close(fListenFD);
-		fListenFD = -1;
-	}
-	if (fLockFD >= 0) {
-		close(fLockFD);
-		fLockFD = -1;
-	}
+	fPending.clear();
+	fListenFD.Reset();
+	fLockFD.Reset();
 }
 
 status_t LaunchChannel::HandOver(const char* signature, const BMessage& message, team_id* team)
@@ -288,21 +366,18 @@ status_t LaunchChannel::HandOver(const char* signature, const BMessage& message,
 	// a while as long as somebody holds the lock.
 	bigtime_t deadline = system_time() + kIOTimeoutSeconds * 1000000LL;
 	for (;;) {
-		int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		if (fd < 0)
+		FileDescriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+		if (!fd)
 			return status_from_errno(errno);
-		if (connect(fd, (sockaddr*)&address, sizeof(address)) == 0) {
+		if (connect(fd.Get(), (sockaddr*)&address, sizeof(address)) == 0) {
 			pid_t peer = -1;
-			if (!peer_is_same_user(fd, &peer)) {
-				close(fd);
+			if (!peer_is_same_user(fd.Get(), &peer))
 				return B_PERMISSION_DENIED;
-			}
-			set_timeouts(fd);
-			status = write_all(fd, packet.data(), packet.size());
+			set_timeouts(fd.Get());
+			status = write_all(fd.Get(), packet.data(), packet.size());
 			char ack = 0;
 			if (status == B_OK)
-				status = read_all(fd, &ack, 1);
-			close(fd);
+				status = read_all(fd.Get(), &ack, 1);
 			if (status == B_OK && ack != 'K')
 				status = B_BAD_REPLY;
 			if (status == B_OK && team != nullptr)
@@ -310,7 +385,7 @@ status_t LaunchChannel::HandOver(const char* signature, const BMessage& message,
 			return status;
 		}
 		int error = errno;
-		close(fd);
+		fd.Reset();
 		if (error != ENOENT && error != ECONNREFUSED)
 			return status_from_errno(error);
 		if (!IsRunning(signature))
@@ -326,12 +401,10 @@ bool LaunchChannel::IsRunning(const char* signature)
 	std::string lockPath, socketPath;
 	if (Paths(signature, &lockPath, &socketPath) != B_OK)
 		return false;
-	int fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-	if (fd < 0)
+	FileDescriptor fd(open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+	if (!fd)
 		return false;
-	bool running = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-	close(fd);
-	return running;
+	return flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 }  // namespace platform

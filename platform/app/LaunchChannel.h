@@ -9,8 +9,13 @@
 // a little-endian uint32 (at most kMaxMessageSize), the flattened message;
 // the receiver answers one byte 'K' once the message is queued.
 //
+// Several senders are read at once (a poll over the listening socket and
+// every connection being read, each with its own buffer), so one that sends
+// slowly, or connects and says nothing, never delays the others.
+//
 // Threads: one LaunchChannel belongs to its application. Claim and Close on
-// the application's thread; Receive on the listener thread; Close shuts the
+// the application's thread; Receive on the listener thread (which alone
+// touches the connections being read); Close shuts the
 // socket down, which ends a Receive waiting in accept(). The static calls
 // may be made from any thread.
 #pragma once
@@ -18,6 +23,9 @@
 #include <atomic>
 
 #include <string>
+#include <vector>
+
+#include <FileDescriptor.h>
 
 #include <SupportDefs.h>
 
@@ -57,12 +65,33 @@ public:
 	// A file name for the signature that cannot leave the directory.
 	static std::string FileStem(const char* signature);
 
+	// Connections being read at once; more wait in the listen backlog.
+	static constexpr size_t kMaxPendingConnections = 32;
+
 private:
+	// One sender's hand-over as it arrives: header and body gather in `data`
+	// until `expected` bytes are there. A sender silent for the I/O timeout
+	// is dropped; one that keeps sending is waited for.
+	struct PendingHandOver {
+		FileDescriptor fd;
+		std::vector<char> data;
+		size_t expected = 8;
+		bigtime_t deadline = 0;
+		bool complete = false;
+	};
+
+	// The next connection from the backlog (B_CANCELED once stopped).
+	status_t AcceptOne();
+	// Unflattens a whole hand-over into `message` and acknowledges it.
+	static status_t Deliver(PendingHandOver& pending, BMessage* message);
+	// Reads what is there without waiting; an error ends the connection.
+	status_t ReadSome(PendingHandOver* pending, bigtime_t now);
 	static status_t Paths(const char* signature, std::string* lockPath, std::string* socketPath);
 
-	int fLockFD = -1;
-	int fListenFD = -1;  // set by Claim, closed by Close; never changed while Receive runs
+	FileDescriptor fLockFD;
+	FileDescriptor fListenFD;  // set by Claim, closed by Close; never changed while Receive runs
 	std::atomic<bool> fStopping{false};
+	std::vector<PendingHandOver> fPending;  // the listener thread's own
 	std::string fSocketPath;
 };
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <DataIO.h>
+#include <FileDescriptor.h>
 #include <Message.h>
 
 extern char** environ;
@@ -39,6 +40,7 @@ BMessage* take_launch_message()
 		|| (size_t)st.st_size > kMaxLaunchMessageSize) {
 		return nullptr;
 	}
+	FileDescriptor owned(fd);  // ours from here: read once, then closed
 	std::string bytes((size_t)st.st_size, '\0');
 	size_t done = 0;
 	while (done < bytes.size()) {
@@ -49,7 +51,7 @@ BMessage* take_launch_message()
 			break;
 		done += got;
 	}
-	close(fd);
+	owned.Reset();
 	if (done != bytes.size())
 		return nullptr;
 	BMessage* message = new BMessage;
@@ -64,38 +66,32 @@ BMessage* take_launch_message()
 status_t spawn_program(const std::string& program, const std::vector<std::string>& arguments,
 	const BMessage* message, bool searchPath, team_id* team)
 {
-	int memoryFD = -1;
-	int childFD = -1;
+	FileDescriptor memoryFD;
+	FileDescriptor childFD;
 	if (message != nullptr) {
 		BMallocIO flat;
 		status_t status = message->Flatten(&flat);
 		if (status != B_OK)
 			return status;
-		memoryFD = memfd_create("launch-message", MFD_CLOEXEC);
-		if (memoryFD < 0)
+		memoryFD.Reset(memfd_create("launch-message", MFD_CLOEXEC));
+		if (!memoryFD)
 			return status_from_errno(errno);
 		const char* data = static_cast<const char*>(flat.Buffer());
 		size_t done = 0;
 		while (done < flat.BufferLength()) {
-			ssize_t written = write(memoryFD, data + done, flat.BufferLength() - done);
+			ssize_t written = write(memoryFD.Get(), data + done, flat.BufferLength() - done);
 			if (written < 0 && errno == EINTR)
 				continue;
-			if (written < 0) {
-				status = status_from_errno(errno);
-				close(memoryFD);
-				return status;
-			}
+			if (written < 0)
+				return status_from_errno(errno);
 			done += written;
 		}
 		// A number of our own for the child: the close-on-exec duplicate is
 		// replaced in the child by dup2, which leaves it inheritable there
 		// and nowhere else (other threads' spawns never see it).
-		childFD = fcntl(memoryFD, F_DUPFD_CLOEXEC, 10);
-		if (childFD < 0) {
-			status = status_from_errno(errno);
-			close(memoryFD);
-			return status;
-		}
+		childFD.Reset(fcntl(memoryFD.Get(), F_DUPFD_CLOEXEC, 10));
+		if (!childFD)
+			return status_from_errno(errno);
 	}
 
 	std::vector<std::string> environment;
@@ -104,8 +100,8 @@ status_t spawn_program(const std::string& program, const std::vector<std::string
 		if (strncmp(*entry, prefix.c_str(), prefix.size()) != 0)
 			environment.push_back(*entry);
 	}
-	if (childFD >= 0)
-		environment.push_back(prefix + std::to_string(childFD));
+	if (childFD)
+		environment.push_back(prefix + std::to_string(childFD.Get()));
 	std::vector<char*> envp, argv;
 	for (std::string& entry : environment)
 		envp.push_back(entry.data());
@@ -117,8 +113,8 @@ status_t spawn_program(const std::string& program, const std::vector<std::string
 
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
-	if (childFD >= 0)
-		posix_spawn_file_actions_adddup2(&actions, memoryFD, childFD);
+	if (childFD)
+		posix_spawn_file_actions_adddup2(&actions, memoryFD.Get(), childFD.Get());
 	// The child starts with a clean signal state whatever this process (a
 	// file manager, a test) has blocked or ignored.
 	posix_spawnattr_t attributes;
@@ -138,10 +134,8 @@ status_t spawn_program(const std::string& program, const std::vector<std::string
 		: posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
 	posix_spawn_file_actions_destroy(&actions);
 	posix_spawnattr_destroy(&attributes);
-	if (memoryFD >= 0)
-		close(memoryFD);
-	if (childFD >= 0)
-		close(childFD);
+	memoryFD.Reset();
+	childFD.Reset();
 	if (error != 0)
 		return error == ENOENT ? B_LAUNCH_FAILED_APP_NOT_FOUND : status_from_errno(error);
 

@@ -13,6 +13,7 @@
 #include <AppDefs.h>
 #include <Message.h>
 #include <TypeDatabase.h>
+#include <XdgDirectories.h>
 
 #include "LaunchChannel.h"
 #include "LaunchEnvironment.h"
@@ -30,13 +31,8 @@ bool is_browser(const char* signature)
 // or a name looked up on PATH); anything else in the file is ignored.
 std::string browser_program()
 {
-	const char* config = getenv("XDG_CONFIG_HOME");
 	std::string base;
-	if (config != nullptr && config[0] == '/')
-		base = config;
-	else if (const char* home = getenv("HOME"))
-		base = std::string(home) + "/.config";
-	if (!base.empty()) {
+	if (platform::xdg_directory(platform::XdgDirectory::kConfig, &base) == B_OK) {
 		std::ifstream file(base + "/huemark-platform/browser");
 		std::string line;
 		if (file && std::getline(file, line)) {

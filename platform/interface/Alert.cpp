@@ -17,6 +17,7 @@
 #include <Invoker.h>
 #include <Looper.h>
 #include <Message.h>
+#include <Utf8.h>
 #include <Screen.h>
 #include <StylePainter.h>
 #include <View.h>
@@ -89,12 +90,10 @@ constexpr float kButtonHeight = 23;		// frame Height(): 24 pixels
 constexpr float kUsualButtonWidth = 75;
 constexpr float kLabelPadding = 20;
 
+// The offset after the glyph at `i` (the platform's UTF-8 units).
 int32 utf8_next(const std::string& s, int32 i)
 {
-	i++;
-	while (i < (int32)s.size() && ((uint8)s[i] & 0xc0) == 0x80)
-		i++;
-	return i;
+	return platform::utf8_next_offset(s.data(), (int32)s.size(), i);
 }
 
 // Greedy word wrap of one paragraph to `width` pixels; a word wider than a

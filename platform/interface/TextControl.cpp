@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include <Message.h>
+#include <Utf8.h>
 #include <StylePainter.h>
 #include <Window.h>
 
@@ -14,54 +15,19 @@ using platform::StylePainter;
 
 namespace {
 
-bool is_continuation(uint8 byte)
-{
-	return (byte & 0xc0) == 0x80;
-}
-
-// True when `bytes` is a complete, well-formed UTF-8 sequence without NUL
-// or control characters, i.e. something a key press may insert.
+// True when `bytes` is well-formed UTF-8 (the platform's rule, Utf8.h)
+// without NUL or control characters, i.e. something a key press may insert.
 bool insertable_utf8(const char* bytes, int32 length)
 {
-	int32 i = 0;
-	while (i < length) {
-		uint8 lead = (uint8)bytes[i];
-		int32 extra;
-		uint32 cp;
-		if (lead < 0x80) {
-			if (lead < 0x20 || lead == 0x7f)
-				return false;
-			i++;
-			continue;
-		} else if ((lead & 0xe0) == 0xc0) {
-			extra = 1;
-			cp = lead & 0x1f;
-		} else if ((lead & 0xf0) == 0xe0) {
-			extra = 2;
-			cp = lead & 0x0f;
-		} else if ((lead & 0xf8) == 0xf0) {
-			extra = 3;
-			cp = lead & 0x07;
-		} else {
-			return false;
-		}
-		if (i + extra >= length)
-			return false;
-		for (int32 k = 1; k <= extra; k++) {
-			uint8 b = (uint8)bytes[i + k];
-			if (!is_continuation(b))
-				return false;
-			cp = (cp << 6) | (b & 0x3f);
-		}
-		// Overlong forms, surrogates and values past U+10FFFF are refused.
-		static const uint32 kMinimum[4] = {0, 0x80, 0x800, 0x10000};
-		if (cp < kMinimum[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-			return false;
-		if (cp >= 0x80 && cp < 0xa0)
-			return false;  // C1 controls
-		i += extra + 1;
+	if (length <= 0 || !platform::is_valid_utf8(bytes, (size_t)length))
+		return false;
+	const char* end = bytes + length;
+	for (const char* p = bytes; p < end;) {
+		uint32 code = platform::next_utf8(&p, end);
+		if (code < 0x20 || code == 0x7f || (code >= 0x80 && code < 0xa0))
+			return false;  // C0 and C1 controls, DEL
 	}
-	return length > 0;
+	return true;
 }
 
 bool is_word_byte(const std::string& text, int32 offset)
@@ -130,11 +96,9 @@ void BTextControl::Select(int32 start, int32 end)
 	int32 length = TextLength();
 	start = std::clamp(start, (int32)0, length);
 	end = std::clamp(end, (int32)0, length);
-	// Snap both ends back onto code point starts.
-	while (start > 0 && start < length && is_continuation((uint8)fText[start]))
-		start--;
-	while (end > 0 && end < length && is_continuation((uint8)fText[end]))
-		end--;
+	// Snap both ends back onto the starts of what is drawn as one glyph.
+	start = platform::utf8_unit_start(fText.data(), length, start);
+	end = platform::utf8_unit_start(fText.data(), length, end);
 	fAnchor = std::min(start, end);
 	fCaret = std::max(start, end);
 	ScrollToCaret();
@@ -164,23 +128,12 @@ BRect BTextControl::TextRect() const
 
 int32 BTextControl::PreviousOffset(int32 offset) const
 {
-	if (offset <= 0)
-		return 0;
-	int32 previous = offset - 1;
-	for (int32 k = 0; k < 3 && previous > 0 && is_continuation((uint8)fText[previous]); k++)
-		previous--;
-	return previous;
+	return platform::utf8_previous_offset(fText.data(), TextLength(), offset);
 }
 
 int32 BTextControl::NextOffset(int32 offset) const
 {
-	int32 length = TextLength();
-	if (offset >= length)
-		return length;
-	int32 next = offset + 1;
-	for (int32 k = 0; k < 3 && next < length && is_continuation((uint8)fText[next]); k++)
-		next++;
-	return next;
+	return platform::utf8_next_offset(fText.data(), TextLength(), offset);
 }
 
 float BTextControl::XAt(int32 offset) const
@@ -264,8 +217,7 @@ void BTextControl::SelectWordAt(int32 offset)
 	if (length == 0)
 		return;
 	int32 probe = std::min(offset, length - 1);
-	while (probe > 0 && is_continuation((uint8)fText[probe]))
-		probe--;
+	probe = platform::utf8_unit_start(fText.data(), length, probe);
 	bool word = is_word_byte(fText, probe);
 	int32 start = probe, end = NextOffset(probe);
 	while (start > 0) {

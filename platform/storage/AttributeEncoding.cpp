@@ -1,6 +1,7 @@
 #include "AttributeEncoding.h"
 
 #include <TypeConstants.h>
+#include <Utf8.h>
 
 #include <cstring>
 
@@ -59,43 +60,10 @@ type_code AttributeEncoding::ImpliedType(const void* data, size_t size)
 	const uint8* bytes = static_cast<const uint8*>(data);
 	if (size == 0 || bytes[size - 1] != 0)
 		return B_RAW_TYPE;
-	// Valid UTF-8 without a NUL before the last byte: overlong forms,
-	// surrogates and values past U+10FFFF are not text.
-	size_t at = 0, end = size - 1;
-	while (at < end) {
-		uint8 lead = bytes[at];
-		size_t extra;
-		uint32 minimum;
-		if (lead == 0)
-			return B_RAW_TYPE;
-		if (lead < 0x80) {
-			at++;
-			continue;
-		}
-		if ((lead & 0xe0) == 0xc0) {
-			extra = 1;
-			minimum = 0x80;
-		} else if ((lead & 0xf0) == 0xe0) {
-			extra = 2;
-			minimum = 0x800;
-		} else if ((lead & 0xf8) == 0xf0) {
-			extra = 3;
-			minimum = 0x10000;
-		} else {
-			return B_RAW_TYPE;
-		}
-		if (end - at <= extra)
-			return B_RAW_TYPE;
-		uint32 code = lead & (0x3f >> extra);
-		for (size_t i = 1; i <= extra; i++) {
-			if ((bytes[at + i] & 0xc0) != 0x80)
-				return B_RAW_TYPE;
-			code = (code << 6) | (bytes[at + i] & 0x3f);
-		}
-		if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-			return B_RAW_TYPE;
-		at += extra + 1;
-	}
+	// Well-formed UTF-8 (the platform's rule, Utf8.h: no overlong forms,
+	// surrogates or values past U+10FFFF) without a NUL before the last byte.
+	if (memchr(bytes, 0, size - 1) != nullptr || !is_valid_utf8((const char*)bytes, size - 1))
+		return B_RAW_TYPE;
 	return B_STRING_TYPE;
 }
 

@@ -9,6 +9,7 @@
 #include <File.h>
 
 #include "EntryPath.h"
+#include <XdgDirectories.h>
 
 BDirectory::BDirectory()
 	: fDir(nullptr)
@@ -269,23 +270,5 @@ status_t create_directory(const char* path, mode_t mode)
 {
 	if (path == nullptr || path[0] == '\0')
 		return B_BAD_VALUE;
-	std::string absolute = platform::clean_path(path);
-	size_t at = 1;
-	for (;;) {
-		size_t slash = absolute.find('/', at);
-		std::string partial = absolute.substr(0, slash);
-		if (mkdir(partial.c_str(), mode) != 0) {
-			status_t status = status_from_errno(errno);
-			if (status != B_FILE_EXISTS)
-				return status;
-			struct stat st;
-			if (stat(partial.c_str(), &st) != 0)
-				return status_from_errno(errno);
-			if (!S_ISDIR(st.st_mode))
-				return B_NOT_A_DIRECTORY;
-		}
-		if (slash == std::string::npos)
-			return B_OK;
-		at = slash + 1;
-	}
+	return platform::create_directory_chain(platform::clean_path(path), mode);
 }

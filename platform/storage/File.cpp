@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <FileDescriptor.h>
 #include <Directory.h>
 #include <Entry.h>
 
@@ -70,26 +71,19 @@ status_t BFile::Open(const std::string& path, uint32 openMode)
 		flags |= O_TRUNC;
 	if (openMode & B_OPEN_AT_END)
 		flags |= O_APPEND;
-	int fd = open(path.c_str(), flags, 0644);
-	if (fd < 0)
+	platform::FileDescriptor fd(open(path.c_str(), flags, 0644));
+	if (!fd)
 		return Fail(status_from_errno(errno));
 	struct stat st;
-	if (fstat(fd, &st) != 0) {
-		status_t status = status_from_errno(errno);
-		close(fd);
-		return Fail(status);
-	}
-	if (S_ISDIR(st.st_mode)) {
-		close(fd);
+	if (fstat(fd.Get(), &st) != 0)
+		return Fail(status_from_errno(errno));
+	if (S_ISDIR(st.st_mode))
 		return Fail(B_IS_A_DIRECTORY);
-	}
 	// The node side follows the same path to what was opened.
 	status_t status = SetToPath(path, true);
-	if (status != B_OK) {
-		close(fd);
+	if (status != B_OK)
 		return Fail(status);
-	}
-	fFd = fd;
+	fFd = fd.Release();  // BFile's own from here; closed by Unset
 	fMode = openMode;
 	return B_OK;
 }

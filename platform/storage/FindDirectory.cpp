@@ -3,35 +3,11 @@
 #include <cstdlib>
 #include <string>
 
+#include <XdgDirectories.h>
+
 #include <Directory.h>
 #include <Path.h>
 
-namespace {
-
-// The XDG rules: a variable counts only when it holds an absolute path;
-// otherwise the default under HOME, which must itself be absolute. There is
-// deliberately no fallback to the password database: a process without a
-// HOME (a test's sandbox, a stripped environment) gets an error rather
-// than somebody's real settings.
-bool xdg_directory(const char* variable, const char* underHome, std::string* result)
-{
-	if (variable != nullptr) {
-		const char* value = getenv(variable);
-		if (value != nullptr && value[0] == '/') {
-			*result = value;
-			return true;
-		}
-	}
-	const char* home = getenv("HOME");
-	if (home == nullptr || home[0] != '/')
-		return false;
-	*result = home;
-	if (underHome != nullptr && underHome[0] != '\0')
-		*result += std::string("/") + underHome;
-	return true;
-}
-
-}  // namespace
 
 status_t find_directory(directory_which which, BPath* path, bool create, BVolume*)
 {
@@ -41,17 +17,17 @@ status_t find_directory(directory_which which, BPath* path, bool create, BVolume
 	bool known;
 	switch (which) {
 		case B_USER_DIRECTORY:
-			known = xdg_directory(nullptr, nullptr, &directory);
+			known = platform::xdg_directory(platform::XdgDirectory::kHome, &directory) == B_OK;
 			break;
 		case B_USER_SETTINGS_DIRECTORY:
 		case B_USER_CONFIG_DIRECTORY:
-			known = xdg_directory("XDG_CONFIG_HOME", ".config", &directory);
+			known = platform::xdg_directory(platform::XdgDirectory::kConfig, &directory) == B_OK;
 			break;
 		case B_USER_DATA_DIRECTORY:
-			known = xdg_directory("XDG_DATA_HOME", ".local/share", &directory);
+			known = platform::xdg_directory(platform::XdgDirectory::kData, &directory) == B_OK;
 			break;
 		case B_USER_CACHE_DIRECTORY:
-			known = xdg_directory("XDG_CACHE_HOME", ".cache", &directory);
+			known = platform::xdg_directory(platform::XdgDirectory::kCache, &directory) == B_OK;
 			break;
 		case B_SYSTEM_TEMP_DIRECTORY: {
 			const char* temp = getenv("TMPDIR");

@@ -77,7 +77,7 @@ IndexRegistry& IndexRegistry::Shared()
 }
 
 IndexRegistry::IndexRegistry()
-	: fStatus(B_NO_INIT), fMountFd(-1), fInotifyFd(-1), fGeneration(nullptr),
+	: fStatus(B_NO_INIT), fGeneration(nullptr),
 	  fSeenGeneration(0), fLastPoll(0)
 {
 }
@@ -85,10 +85,6 @@ IndexRegistry::IndexRegistry()
 IndexRegistry::~IndexRegistry()
 {
 	DropStates();
-	if (fMountFd >= 0)
-		close(fMountFd);
-	if (fInotifyFd >= 0)
-		close(fInotifyFd);
 	if (fGeneration != nullptr)
 		munmap(fGeneration, sizeof(uint64));
 }
@@ -146,17 +142,17 @@ status_t IndexRegistry::Start()
 	if (status == B_OK)
 		status = make_directories(fDirectory + "/db");
 	if (status == B_OK) {
-		fMountFd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-		if (fMountFd < 0)
+		fMountFd.Reset(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+		if (!fMountFd)
 			status = status_from_errno(errno);
 	}
 	if (status == B_OK) {
-		fInotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-		if (fInotifyFd < 0)
+		fInotifyFd.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+		if (!fInotifyFd)
 			status = status_from_errno(errno);
 	}
 	if (status == B_OK
-		&& inotify_add_watch(fInotifyFd, fDirectory.c_str(),
+		&& inotify_add_watch(fInotifyFd.Get(), fDirectory.c_str(),
 			   IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE) < 0)
 		status = status_from_errno(errno);
 	if (status == B_OK)
@@ -168,18 +164,17 @@ status_t IndexRegistry::Start()
 void IndexRegistry::MapGeneration()
 {
 	std::string path = fDirectory + "/generation";
-	int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-	if (fd < 0)
+	FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+	if (!fd)
 		return;
 	struct stat file;
 	// Never shrunk, so growing it from several processes at once is safe.
-	if (fstat(fd, &file) == 0 && file.st_size < static_cast<off_t>(sizeof(uint64))
-		&& ftruncate(fd, sizeof(uint64)) != 0) {
-		close(fd);
+	if (fstat(fd.Get(), &file) == 0 && file.st_size < static_cast<off_t>(sizeof(uint64))
+		&& ftruncate(fd.Get(), sizeof(uint64)) != 0)
 		return;
-	}
-	void* mapped = mmap(nullptr, sizeof(uint64), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-	close(fd);
+	// The mapping outlives the descriptor.
+	void* mapped = mmap(nullptr, sizeof(uint64), PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
+	fd.Reset();
 	if (mapped == MAP_FAILED)
 		return;
 	fGeneration = static_cast<uint64*>(mapped);
@@ -220,7 +215,7 @@ void IndexRegistry::Revalidate(bool throttled)
 		}
 		fLastPoll = now;
 	}
-	struct pollfd watched[2] = {{fMountFd, POLLPRI, 0}, {fInotifyFd, POLLIN, 0}};
+	struct pollfd watched[2] = {{fMountFd.Get(), POLLPRI, 0}, {fInotifyFd.Get(), POLLIN, 0}};
 	if (poll(watched, 2, 0) <= 0)
 		return;
 	if (watched[0].revents != 0) {
@@ -229,7 +224,7 @@ void IndexRegistry::Revalidate(bool throttled)
 	}
 	if (watched[1].revents != 0) {
 		char events[4096];
-		while (read(fInotifyFd, events, sizeof(events)) > 0) {
+		while (read(fInotifyFd.Get(), events, sizeof(events)) > 0) {
 		}
 		for (auto& item : fStates)
 			item.second.catalogLoaded = false;
@@ -299,12 +294,12 @@ status_t IndexRegistry::WriteCatalog(VolumeState* state)
 		text += std::to_string(index.type) + " " + index.name + "\n";
 	// Replaced by rename, so a reader sees the old or the new list whole.
 	std::string temporary = state->catalogPath + ".tmp" + std::to_string(getpid());
-	int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-	if (fd < 0)
+	FileDescriptor fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+	if (!fd)
 		return status_from_errno(errno);
-	ssize_t written = write(fd, text.data(), text.size());
+	ssize_t written = write(fd.Get(), text.data(), text.size());
 	int error = written < 0 ? errno : 0;
-	close(fd);
+	fd.Reset();
 	if (written != static_cast<ssize_t>(text.size())) {
 		unlink(temporary.c_str());
 		return written < 0 ? status_from_errno(error) : B_DEVICE_FULL;

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <string>
 
+#include <FileDescriptor.h>
 #include <FsInfo.h>
 #include <IndexHooks.h>
 #include <SupportDefs.h>
@@ -109,8 +110,8 @@ private:
 	std::mutex fLock;
 	status_t fStatus;
 	std::string fDirectory;
-	int fMountFd;     // /proc/self/mountinfo, polled for changes
-	int fInotifyFd;   // watches fDirectory for catalog changes
+	FileDescriptor fMountFd;    // /proc/self/mountinfo, polled for changes
+	FileDescriptor fInotifyFd;  // watches fDirectory for catalog changes
 	uint64* fGeneration;       // shared mapping of the generation file, or NULL
 	uint64 fSeenGeneration;
 	bigtime_t fLastPoll;

@@ -13,6 +13,7 @@
 
 #include <AppDefs.h>
 #include <Errors.h>
+#include <FileDescriptor.h>
 #include <Message.h>
 #include <NodeMonitor.h>
 
@@ -59,10 +60,10 @@ status_t LiveQueryHub::Register(const LiveQuerySpec& spec, int64* id)
 		return status;
 	if (fWatches.find(spec.notify) == fWatches.end()) {
 		// The file must exist to be watched; writers create it too.
-		int fd = open(spec.notify.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-		if (fd < 0)
+		platform::FileDescriptor made(open(spec.notify.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+		if (!made)
 			return status_from_errno(errno);
-		close(fd);
+		made.Reset();
 		int watch = inotify_add_watch(fInotifyFd, spec.notify.c_str(), IN_MODIFY);
 		if (watch < 0)
 			return status_from_errno(errno);

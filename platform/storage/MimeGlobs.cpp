@@ -11,6 +11,7 @@
 #include <fnmatch.h>
 
 #include <MimeType.h>
+#include <XdgDirectories.h>
 
 namespace platform {
 
@@ -82,22 +83,11 @@ const GlobTable& table()
 	static std::once_flag sLoaded;
 	std::call_once(sLoaded, [] {
 		std::vector<std::string> directories;
-		const char* dataHome = getenv("XDG_DATA_HOME");
-		if (dataHome != nullptr && dataHome[0] == '/')
+		std::string dataHome;
+		if (platform::xdg_directory(platform::XdgDirectory::kData, &dataHome) == B_OK)
 			directories.push_back(dataHome);
-		const char* dataDirs = getenv("XDG_DATA_DIRS");
-		std::string list = dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs
-			: "/usr/local/share:/usr/share";
-		size_t start = 0;
-		while (start <= list.size()) {
-			size_t colon = list.find(':', start);
-			if (colon == std::string::npos)
-				colon = list.size();
-			std::string directory = list.substr(start, colon - start);
-			if (!directory.empty() && directory[0] == '/')
-				directories.push_back(directory);
-			start = colon + 1;
-		}
+		for (const std::string& directory : platform::xdg_data_dirs())
+			directories.push_back(directory);
 		for (const std::string& directory : directories)
 			load_file(directory + "/mime/globs2", &sTable);
 	});

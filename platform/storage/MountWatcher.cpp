@@ -20,7 +20,7 @@
 namespace platform {
 
 MountWatcher::MountWatcher(const BMessenger& target)
-	: fTarget(target), fMountFd(-1), fWakeFd(-1)
+	: fTarget(target)
 {
 }
 
@@ -46,14 +46,13 @@ status_t MountWatcher::Start()
 		return B_OK;
 	if (!fTarget.IsValid())
 		return B_BAD_VALUE;
-	fMountFd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-	if (fMountFd < 0)
+	fMountFd.Reset(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+	if (!fMountFd)
 		return status_from_errno(errno);
-	fWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-	if (fWakeFd < 0) {
+	fWakeFd.Reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+	if (!fWakeFd) {
 		status_t status = status_from_errno(errno);
-		close(fMountFd);
-		fMountFd = -1;
+		fMountFd.Reset();
 		return status;
 	}
 	// Taken after opening the file: a change from here on raises POLLPRI,
@@ -62,9 +61,8 @@ status_t MountWatcher::Start()
 	try {
 		fThread = std::thread(&MountWatcher::Run, this);
 	} catch (const std::system_error&) {
-		close(fMountFd);
-		close(fWakeFd);
-		fMountFd = fWakeFd = -1;
+		fMountFd.Reset();
+		fWakeFd.Reset();
 		return B_NO_MEMORY;
 	}
 	return B_OK;
@@ -74,21 +72,18 @@ void MountWatcher::Stop()
 {
 	if (fThread.joinable()) {
 		uint64_t one = 1;
-		ssize_t ignored = write(fWakeFd, &one, sizeof(one));
+		ssize_t ignored = write(fWakeFd.Get(), &one, sizeof(one));
 		(void)ignored;
 		fThread.join();
 	}
-	if (fMountFd >= 0)
-		close(fMountFd);
-	if (fWakeFd >= 0)
-		close(fWakeFd);
-	fMountFd = fWakeFd = -1;
+	fMountFd.Reset();
+	fWakeFd.Reset();
 }
 
 void MountWatcher::Run()
 {
 	for (;;) {
-		struct pollfd watched[2] = {{fMountFd, POLLPRI, 0}, {fWakeFd, POLLIN, 0}};
+		struct pollfd watched[2] = {{fMountFd.Get(), POLLPRI, 0}, {fWakeFd.Get(), POLLIN, 0}};
 		int ready = poll(watched, 2, -1);
 		if (ready < 0) {
 			if (errno == EINTR)

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <FileDescriptor.h>
 #include <Messenger.h>
 #include <SupportDefs.h>
 
@@ -40,8 +41,8 @@ private:
 	std::vector<Seen> Snapshot();
 
 	BMessenger fTarget;
-	int fMountFd;
-	int fWakeFd;
+	platform::FileDescriptor fMountFd;
+	platform::FileDescriptor fWakeFd;
 	std::vector<Seen> fKnown;  // touched by the watcher thread only once started
 	std::thread fThread;
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <Errors.h>
+#include <FileDescriptor.h>
 
 namespace platform {
 
@@ -57,15 +58,15 @@ bool VolumeWalker::Next(WalkEntry* entry)
 		// Opened beside its parent without following links, and checked to
 		// be the directory that was listed: one swapped for a link or
 		// another mount since would take the walk off the volume.
-		int fd = openat(dirfd(fLevels.back().directory), fPendingName.c_str(),
-			O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		platform::FileDescriptor fd(openat(dirfd(fLevels.back().directory), fPendingName.c_str(),
+			O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 		struct stat info;
 		DIR* directory = nullptr;
-		if (fd >= 0 && fstat(fd, &info) == 0 && info.st_dev == fDevice
+		if (fd && fstat(fd.Get(), &info) == 0 && info.st_dev == fDevice
 			&& static_cast<int64>(info.st_ino) == fPendingInode)
-			directory = fdopendir(fd);
-		if (directory == nullptr && fd >= 0)
-			close(fd);
+			directory = fdopendir(fd.Get());
+		if (directory != nullptr)
+			fd.Release();  // the DIR owns it now
 		// A directory that cannot be read (permissions, gone) is listed but
 		// not entered, as find does.
 		if (directory != nullptr)

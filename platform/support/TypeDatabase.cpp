@@ -9,25 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileDescriptor.h"
+#include "XdgDirectories.h"
+
 namespace platform {
 
 namespace {
-
-status_t make_directories(const std::string& path)
-{
-	std::string partial;
-	size_t start = 0;
-	while (start <= path.size()) {
-		size_t slash = path.find('/', start);
-		if (slash == std::string::npos)
-			slash = path.size();
-		partial = path.substr(0, slash);
-		if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
-			return status_from_errno(errno);
-		start = slash + 1;
-	}
-	return B_OK;
-}
 
 std::string lowercase(const char* text)
 {
@@ -74,15 +61,11 @@ std::string TypeDatabase::IconForTypeProperty(const char* type, bool large)
 
 status_t TypeDatabase::Root(std::string* path)
 {
-	const char* data = getenv("XDG_DATA_HOME");
-	if (data != nullptr && data[0] == '/') {
-		*path = std::string(data) + "/huemark-platform";
-		return B_OK;
-	}
-	const char* home = getenv("HOME");
-	if (home == nullptr || home[0] != '/')
-		return B_ENTRY_NOT_FOUND;
-	*path = std::string(home) + "/.local/share/huemark-platform";
+	std::string data;
+	status_t status = xdg_directory(XdgDirectory::kData, &data);
+	if (status != B_OK)
+		return status;
+	*path = data + "/huemark-platform";
 	return B_OK;
 }
 
@@ -121,25 +104,22 @@ status_t TypeDatabase::Read(const char* type, const char* property, std::vector<
 	status_t status = property_path(type, property, &path, &folder);
 	if (status != B_OK)
 		return status;
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
+	FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+	if (!fd)
 		return status_from_errno(errno);
 	value->clear();
 	uint8 buffer[4096];
 	for (;;) {
-		ssize_t got = read(fd, buffer, sizeof(buffer));
+		ssize_t got = read(fd.Get(), buffer, sizeof(buffer));
 		if (got < 0) {
 			if (errno == EINTR)
 				continue;
-			status = status_from_errno(errno);
-			close(fd);
-			return status;
+			return status_from_errno(errno);
 		}
 		if (got == 0)
 			break;
 		value->insert(value->end(), buffer, buffer + got);
 	}
-	close(fd);
 	return B_OK;
 }
 
@@ -155,29 +135,29 @@ status_t TypeDatabase::Write(const char* type, const char* property, const void*
 	if (Read(type, property, &current) == B_OK && current.size() == size
 		&& (size == 0 || memcmp(current.data(), data, size) == 0))
 		return B_OK;
-	status = make_directories(folder);
+	status = create_directory_chain(folder, 0700);
 	if (status != B_OK)
 		return status;
 	std::string temporary = path + ".tmp-XXXXXX";
-	int fd = mkstemp(temporary.data());
-	if (fd < 0)
+	FileDescriptor fd(mkstemp(temporary.data()));
+	if (!fd)
 		return status_from_errno(errno);
 	const uint8* bytes = static_cast<const uint8*>(data);
 	size_t done = 0;
 	while (done < size) {
-		ssize_t wrote = write(fd, bytes + done, size - done);
+		ssize_t wrote = write(fd.Get(), bytes + done, size - done);
 		if (wrote < 0) {
 			if (errno == EINTR)
 				continue;
 			status = status_from_errno(errno);
-			close(fd);
+			fd.Reset();
 			unlink(temporary.c_str());
 			return status;
 		}
 		done += static_cast<size_t>(wrote);
 	}
-	fchmod(fd, 0644);
-	if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
+	fchmod(fd.Get(), 0644);
+	if (close(fd.Release()) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
 		status = status_from_errno(errno);
 		unlink(temporary.c_str());
 		return status;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +125,33 @@ Watchdog::~Watchdog()
 bool running_as_root()
 {
 	return geteuid() == 0;
+}
+
+int run_without_read_permission(const std::function<int(const std::string& folder)>& body)
+{
+	char pattern[] = "/tmp/huemark-unreadable-XXXXXX";
+	if (mkdtemp(pattern) == nullptr)
+		return -1;
+	std::string folder = pattern;
+	int result = -1;
+	if (!running_as_root()) {
+		result = body(folder);
+	} else if (chown(folder.c_str(), 65534, 65534) == 0) {
+		fflush(nullptr);
+		pid_t child = fork();
+		if (child == 0) {
+			if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+				_exit(255);
+			_exit(body(folder) & 0xff);
+		}
+		int status = 0;
+		if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
+			&& WEXITSTATUS(status) != 255)
+			result = WEXITSTATUS(status);
+	}
+	std::error_code ignored;
+	std::filesystem::remove_all(folder, ignored);
+	return result;
 }
 
 std::string binary_path(const std::string& relative)

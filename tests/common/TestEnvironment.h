@@ -2,6 +2,7 @@
 // that turns a hang into a failure, and paths into the build tree.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ private:
 };
 
 bool running_as_root();
+
+// A file the test's user cannot read, for real: as an ordinary user the
+// body runs in this process and `folder` (made here, under /tmp) is the
+// user's; as root (who reads everything whatever the mode) the body runs in
+// a child that dropped to the unprivileged user "nobody" (65534), who owns
+// `folder`. Returns the body's result (the child's exit status), or -1 when
+// the child could not drop its privileges. The folder is removed at the end.
+int run_without_read_permission(const std::function<int(const std::string& folder)>& body);
 
 // Absolute path of a file in the build tree (an executable, a helper).
 std::string binary_path(const std::string& relative);

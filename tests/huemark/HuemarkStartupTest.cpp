@@ -3,8 +3,11 @@
 // no files the settings window, and each ends as the user's action says.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -12,6 +15,8 @@
 #include <csignal>
 #include <cstring>
 
+#include <DataIO.h>
+#include <Directory.h>
 #include <Message.h>
 #include <Path.h>
 #include <TypeDatabase.h>
@@ -260,4 +265,92 @@ TEST_F(HuemarkStartupTest, AFileNamedLikeAnOptionIsReachableAfterDashDashOrAsAPa
 		EXPECT_EQ(child.Output().find("File not found: --\n") != std::string::npos, secondDashDash)
 			<< child.Output();
 	}
+}
+
+namespace {
+
+// Points HOME at `home` and unsets XDG_CONFIG_HOME for the scope, so a child
+// started meanwhile sees an account with only the default folders.
+class FreshAccount {
+public:
+	explicit FreshAccount(const std::string& home)
+		: fHome(getenv("HOME")), fConfig(getenv("XDG_CONFIG_HOME"))
+	{
+		setenv("HOME", home.c_str(), 1);
+		unsetenv("XDG_CONFIG_HOME");
+	}
+	~FreshAccount()
+	{
+		setenv("HOME", fHome.c_str(), 1);
+		setenv("XDG_CONFIG_HOME", fConfig.c_str(), 1);
+	}
+
+private:
+	std::string fHome, fConfig;
+};
+
+mode_t mode_of(const std::string& path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+TEST_F(HuemarkStartupTest, OnAFreshAccountClosingTheSettingsWindowMakesTheFoldersAndSaves)
+{
+	std::string home = fDir.file("fresh-home");
+	ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+	std::string file = home + "/.config/Tovarra/Huemark";
+	std::unique_ptr<test::ChildProcess> child;
+	{
+		FreshAccount account(home);
+		child = std::make_unique<test::ChildProcess>(huemark_binary(), std::vector<std::string>{});
+	}
+	ASSERT_TRUE(child->Started());
+	test::XWindowBox window;
+	ASSERT_TRUE(fProbe->WaitForTitled("Labels", 15, &window)) << child->Output();
+	fProbe->RequestClose(window.id);
+	int code = -1;
+	ASSERT_TRUE(child->Wait(15, &code));
+	EXPECT_EQ(code, 0);
+	EXPECT_EQ(mode_of(home + "/.config"), 0700u);
+	EXPECT_EQ(mode_of(home + "/.config/Tovarra"), 0700u);
+	EXPECT_EQ(mode_of(file), 0600u);
+	BMessage saved;
+	std::string bytes = test::read_file(file);
+	BMemoryIO in(bytes.data(), bytes.size());
+	ASSERT_EQ(saved.Unflatten(&in), B_OK) << child->Output();
+	EXPECT_EQ(saved.CountNames(B_ANY_TYPE), 17);
+}
+
+TEST_F(HuemarkStartupTest, ADamagedSettingsFileIsKeptAsideWithATraceLineWhenTheWindowSaves)
+{
+	BPath settings;
+	ASSERT_EQ(settings_file_path(&settings), B_OK);
+	BPath folder;
+	ASSERT_EQ(settings.GetParent(&folder), B_OK);
+	ASSERT_EQ(create_directory(folder.Path(), 0700), B_OK);
+	const std::string damaged = "half a message";
+	ASSERT_TRUE(test::write_file(settings.Path(), damaged));
+
+	test::ChildProcess child(huemark_binary(), {});
+	ASSERT_TRUE(child.Started());
+	test::XWindowBox window;
+	ASSERT_TRUE(fProbe->WaitForTitled("Labels", 15, &window)) << child.Output();
+	fProbe->RequestClose(window.id);
+	int code = -1;
+	ASSERT_TRUE(child.Wait(15, &code));
+	EXPECT_EQ(code, 0);
+	std::string kept = std::string(settings.Path()) + ".damaged";
+	EXPECT_NE(child.Output().find("Settings: \"" + std::string(settings.Path())
+				  + "\" was damaged; its old content is kept in \"" + kept + "\"\n"),
+		std::string::npos) << child.Output();
+	EXPECT_EQ(test::read_file(kept), damaged);
+	BMessage saved;
+	ASSERT_EQ(load_settings_file(&saved), B_OK);
+	EXPECT_EQ(saved.CountNames(B_ANY_TYPE), 17);
+	// Later cases of this process start without settings.
+	unlink(kept.c_str());
+	unlink(settings.Path());
 }

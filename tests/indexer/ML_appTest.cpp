@@ -6,11 +6,14 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
+#include <DataIO.h>
 #include <File.h>
 #include <FsInfo.h>
 #include <Message.h>
@@ -19,6 +22,7 @@
 #include <Point.h>
 #include <TypeConstants.h>
 #include <Volume.h>
+#include <XdgDirectories.h>
 
 #include "IndexerTestSupport.h"
 #include "PrivateX.h"
@@ -204,4 +208,121 @@ TEST_F(ML_appTest, SignalDuringAPassWaitsForItAndEndsWithTheSettingsSaved)
 		EXPECT_EQ(getxattr(path.c_str(), "user.META:label", value, sizeof(value)), 4) << path;
 		EXPECT_STREQ(value, "Hot");
 	}
+}
+
+namespace {
+
+// The indexer's settings saves; no mount needed, so no root either.
+class IndexerSettingsTest : public ::testing::Test {
+protected:
+	// Each case starts with the settings folder there and empty, also when
+	// the cases share a process.
+	void SetUp() override
+	{
+		ASSERT_TRUE(x.IsPrivate()) << "Xvfb did not start";
+		BPath path;
+		ASSERT_EQ(volume_settings_path(&path), B_OK);
+		BPath folder;
+		ASSERT_EQ(path.GetParent(&folder), B_OK);
+		std::error_code ignored;
+		std::filesystem::remove_all(folder.Path(), ignored);
+		ASSERT_EQ(platform::create_directory_chain(folder.Path()), B_OK);
+	}
+
+	test::Watchdog watchdog{90, "IndexerSettingsTest"};
+	test::TempDir dir;
+	test::PrivateX x;
+};
+
+mode_t mode_of(const std::string& path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+TEST_F(IndexerSettingsTest, OnAFreshAccountClosingTheWindowMakesTheFoldersAndSaves)
+{
+	std::string home = dir.file("fresh-home");
+	ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+	std::string savedHome = getenv("HOME"), savedConfig = getenv("XDG_CONFIG_HOME");
+	setenv("HOME", home.c_str(), 1);
+	unsetenv("XDG_CONFIG_HOME");
+	Indexer indexer(x.Display(), dir.file("fresh.out"));
+	setenv("HOME", savedHome.c_str(), 1);
+	setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+
+	ASSERT_TRUE(test::wait_until([&] { return count_windows(x.Display(), "Volumes") == 1; },
+		20000000)) << indexer.Output();
+	indexer.Signal(SIGTERM);
+	EXPECT_EQ(indexer.Wait(), 0) << indexer.Output();
+	std::string file = home + "/.config/Tovarra/Huemark-Volumes";
+	EXPECT_EQ(mode_of(home + "/.config"), 0700u);
+	EXPECT_EQ(mode_of(home + "/.config/Tovarra"), 0700u);
+	EXPECT_EQ(mode_of(file), 0600u);
+	std::string bytes = test::read_file(file);
+	BMemoryIO input(bytes.data(), bytes.size());
+	BMessage settings;
+	ASSERT_EQ(settings.Unflatten(&input), B_OK) << indexer.Output();
+	BPoint where;
+	EXPECT_EQ(settings.FindPoint("winloc", &where), B_OK);
+}
+
+TEST_F(IndexerSettingsTest, ADamagedFileIsKeptAsideWithATraceLineWhenTheWindowCloses)
+{
+	BPath path;
+	ASSERT_EQ(volume_settings_path(&path), B_OK);
+	ASSERT_TRUE(test::write_file(path.Path(), "torn"));
+
+	Indexer indexer(x.Display(), dir.file("damaged.out"));
+	ASSERT_TRUE(test::wait_until([&] { return count_windows(x.Display(), "Volumes") == 1; },
+		20000000)) << indexer.Output();
+	indexer.Signal(SIGTERM);
+	EXPECT_EQ(indexer.Wait(), 0) << indexer.Output();
+	std::string kept = std::string(path.Path()) + ".damaged";
+	EXPECT_NE(indexer.Output().find("Settings: \"" + std::string(path.Path())
+				  + "\" was damaged; its old content is kept in \"" + kept + "\"\n"),
+		std::string::npos) << indexer.Output();
+	EXPECT_EQ(test::read_file(kept), "torn");
+	BPoint where;
+	EXPECT_TRUE(saved_position(&where));
+}
+
+TEST_F(IndexerSettingsTest, ALinkIsFollowedAndAnUnreadableFileIsNeverReplaced)
+{
+	BPath path;
+	ASSERT_EQ(volume_settings_path(&path), B_OK);
+	std::string target = dir.file("kept-elsewhere");
+	write_position(BPoint(1, 2));
+	ASSERT_EQ(rename(path.Path(), target.c_str()), 0);
+	ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+	ASSERT_EQ(symlink(target.c_str(), path.Path()), 0);
+	write_position(BPoint(30, 40));
+	struct stat st;
+	ASSERT_EQ(lstat(path.Path(), &st), 0);
+	EXPECT_TRUE(S_ISLNK(st.st_mode));
+	EXPECT_EQ(mode_of(target), 0644u);
+	BPoint where;
+	ASSERT_TRUE(saved_position(&where));
+	EXPECT_EQ(where, BPoint(30, 40));
+
+	std::string config = getenv("XDG_CONFIG_HOME");
+	int outcome = test::run_without_read_permission([&](const std::string& folder) {
+		setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+		std::string file = folder + "/Tovarra/Huemark-Volumes";
+		if (mkdir((folder + "/Tovarra").c_str(), 0700) != 0 || !test::write_file(file, "mine")
+			|| chmod(file.c_str(), 0) != 0)
+			return 10;
+		BMessage settings;
+		settings.AddPoint("winloc", BPoint(100, 100));
+		if (save_volume_settings(settings) != B_PERMISSION_DENIED)
+			return 11;
+		chmod(file.c_str(), 0600);
+		return test::read_file(file) == "mine" ? 0 : 12;
+	});
+	setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+	if (outcome == -1)
+		GTEST_SKIP() << "could not drop to an unprivileged user to make the file unreadable";
+	EXPECT_EQ(outcome, 0) << "10: set-up, 11: save, 12: the old content";
 }

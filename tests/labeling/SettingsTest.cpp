@@ -8,6 +8,7 @@
 #include <Path.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <cstdlib>
@@ -140,7 +141,7 @@ TEST_F(SettingsTest, SaveWritesExactlyOneFlattenedMessage)
 {
 	// A longer file first: the save must not leave its tail behind.
 	mkdir(folder_path().c_str(), 0700);
-	ASSERT_TRUE(test::write_file(file_path(), std::string(20000, 'x')));
+	ASSERT_TRUE(test::write_file(file_path(), flat(full_settings(std::string(20000, 'x').c_str()))));
 	BMessage settings = full_settings("Caf\xC3\xA9");
 	ASSERT_EQ(save_settings_file(settings), B_OK);
 	EXPECT_EQ(test::read_file(file_path()), flat(settings));
@@ -220,6 +221,52 @@ TEST_F(SettingsTest, NoSettingsFolderIsSilentForLoadAndFailsSave)
 	EXPECT_EQ(loaded, B_OK);
 	EXPECT_TRUE(settings.IsEmpty());
 	EXPECT_NE(saved, B_OK);
+}
+
+TEST_F(SettingsTest, ALinkedSettingsFileHasItsTargetReplacedAndKeepsItsMode)
+{
+	test::TempDir dotfiles;
+	std::string target = dotfiles.file("huemark-settings");
+	ASSERT_TRUE(test::write_file(target, flat(full_settings("Old"))));
+	ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+	ASSERT_EQ(mkdir(folder_path().c_str(), 0700), 0);
+	ASSERT_EQ(symlink(target.c_str(), file_path().c_str()), 0);
+
+	BMessage settings = full_settings("New");
+	ASSERT_EQ(save_settings_file(settings), B_OK);
+	struct stat st;
+	ASSERT_EQ(lstat(file_path().c_str(), &st), 0);
+	EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+	EXPECT_EQ(test::read_file(target), flat(settings));
+	ASSERT_EQ(stat(target.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0640u);
+	BMessage loaded;
+	ASSERT_EQ(load_settings_file(&loaded), B_OK);
+	EXPECT_STREQ(label_slot_name(&loaded, 1), "New");
+}
+
+TEST_F(SettingsTest, ASettingsFileThatCannotBeReadIsNeverReplacedByDefaults)
+{
+	std::string config = getenv("XDG_CONFIG_HOME");
+	int outcome = test::run_without_read_permission([&](const std::string& folder) {
+		setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+		std::string file = folder + "/Tovarra/Huemark";
+		std::string mine = flat(full_settings("Mine"));
+		if (mkdir((folder + "/Tovarra").c_str(), 0700) != 0 || !test::write_file(file, mine)
+			|| chmod(file.c_str(), 0) != 0)
+			return 10;
+		BMessage loaded;
+		if (load_settings_file(&loaded) != B_PERMISSION_DENIED || !loaded.IsEmpty())
+			return 11;
+		if (save_settings_file(full_settings("Default")) != B_PERMISSION_DENIED)
+			return 12;
+		chmod(file.c_str(), 0600);
+		return test::read_file(file) == mine ? 0 : 13;
+	});
+	setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+	if (outcome == -1)
+		GTEST_SKIP() << "could not drop to an unprivileged user to make the file unreadable";
+	EXPECT_EQ(outcome, 0) << "10: set-up, 11: load, 12: save, 13: the old content";
 }
 
 }  // namespace

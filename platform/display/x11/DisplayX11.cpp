@@ -14,6 +14,7 @@
 #include "Display.h"
 
 #include <poll.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +28,8 @@
 #include <thread>
 
 #include <AppDefs.h>
+#include <FileDescriptor.h>
+#include <Utf8.h>
 #include <Message.h>
 
 // Xlib's names (Display, Window, Status, None...) come last so they do not
@@ -116,25 +119,6 @@ char special_key(KeySym sym)
 	}
 }
 
-void append_utf8(std::string& out, uint32 code)
-{
-	if (code < 0x80) {
-		out += (char)code;
-	} else if (code < 0x800) {
-		out += (char)(0xc0 | (code >> 6));
-		out += (char)(0x80 | (code & 0x3f));
-	} else if (code < 0x10000) {
-		out += (char)(0xe0 | (code >> 12));
-		out += (char)(0x80 | ((code >> 6) & 0x3f));
-		out += (char)(0x80 | (code & 0x3f));
-	} else {
-		out += (char)(0xf0 | (code >> 18));
-		out += (char)(0x80 | ((code >> 12) & 0x3f));
-		out += (char)(0x80 | ((code >> 6) & 0x3f));
-		out += (char)(0x80 | (code & 0x3f));
-	}
-}
-
 class X11Display : public Display {
 public:
 	X11Display(::Display* dpy) : fDisplay(dpy)
@@ -156,8 +140,11 @@ public:
 			XSetLocaleModifiers("");
 			fIM = XOpenIM(dpy, NULL, NULL, NULL);
 		}
-		if (pipe(fWake) != 0) {
-			fWake[0] = fWake[1] = -1;
+		// Close-on-exec: programs this process starts must not inherit it.
+		int wake[2];
+		if (pipe2(wake, O_CLOEXEC) == 0) {
+			fWakeRead.Reset(wake[0]);
+			fWakeWrite.Reset(wake[1]);
 		}
 		std::thread([this] { EventLoop(); }).detach();
 	}
@@ -313,7 +300,7 @@ private:
 			fQueue.push_back(std::move(work));
 		}
 		char byte = 1;
-		while (write(fWake[1], &byte, 1) < 0 && errno == EINTR) {
+		while (write(fWakeWrite.Get(), &byte, 1) < 0 && errno == EINTR) {
 		}
 	}
 
@@ -355,12 +342,12 @@ private:
 				if (!fQueue.empty())
 					continue;
 			}
-			pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fWake[0], POLLIN, 0}};
+			pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fWakeRead.Get(), POLLIN, 0}};
 			if (poll(fds, 2, -1) < 0 && errno != EINTR)
 				continue;
 			if (fds[1].revents & POLLIN) {
 				char buffer[64];
-				while (read(fWake[0], buffer, sizeof(buffer)) < 0 && errno == EINTR) {
+				while (read(fWakeRead.Get(), buffer, sizeof(buffer)) < 0 && errno == EINTR) {
 				}
 			}
 		}
@@ -629,9 +616,9 @@ private:
 			// XLookupString gives Latin-1; keysyms are Latin-1 or, above
 			// 0x01000000, Unicode.
 			if (sym >= 0x20 && sym <= 0xff)
-				append_utf8(bytes, (uint32)sym);
+				platform::append_utf8(&bytes, (uint32)sym);
 			else if (sym >= 0x01000100 && sym <= 0x0110ffff)
-				append_utf8(bytes, (uint32)(sym - 0x01000000));
+				platform::append_utf8(&bytes, (uint32)(sym - 0x01000000));
 			else
 				bytes.assign(buffer, std::max(length, 0));
 		}
@@ -652,7 +639,8 @@ private:
 	GC fGC;
 	XIM fIM = NULL;
 	Atom fDeleteWindow, fProtocols, fNetWmName, fUtf8String, fNetWmType, fNetWmState, fMotifHints;
-	int fWake[2];
+	platform::FileDescriptor fWakeRead;  // the event thread waits on it with the connection
+	platform::FileDescriptor fWakeWrite;
 	// Set by the event thread as it starts; read by every caller of Call.
 	std::atomic<std::thread::id> fEventThread;
 	std::mutex fQueueLock;

@@ -4,13 +4,17 @@
 // program, and process_refs is exported and launches a new instance.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include <AppDefs.h>
 #include <EntryRef.h>
+#include <FileDescriptor.h>
+#include <LaunchChannel.h>
 #include <Message.h>
 #include <Roster.h>
 #include <TypeDatabase.h>
@@ -210,6 +214,102 @@ TEST(RosterTest, ProcessRefsIsExportedAndLaunchesANewInstance)
 	ASSERT_TRUE(probe::wait_for_event(log, "refs " + dir.file("picked"), 15, &launched));
 	EXPECT_NE(host, launched);
 	ASSERT_TRUE(probe::wait_for_event(log, "end"));
+}
+
+}  // namespace
+
+namespace {
+
+// Connects to the running instance's launch socket and sends `bytes`; the
+// connection stays open (and silent after that) until the object goes.
+class SlowSender {
+public:
+	explicit SlowSender(const std::string& bytes)
+	{
+		std::string directory;
+		EXPECT_EQ(platform::LaunchChannel::RuntimeDirectory(&directory), B_OK);
+		std::string path = directory + "/"
+			+ platform::LaunchChannel::FileStem(probe::kSingleSignature) + ".sock";
+		sockaddr_un address = {};
+		address.sun_family = AF_UNIX;
+		snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+		fFD.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+		fConnected = fFD && connect(fFD.Get(), (sockaddr*)&address, sizeof(address)) == 0;
+		if (fConnected)
+			Send(bytes);
+	}
+	bool Connected() const { return fConnected; }
+	bool Send(const std::string& bytes)
+	{
+		return send(fFD.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) == (ssize_t)bytes.size();
+	}
+	// The receiver's one-byte answer; waits for it.
+	char Acknowledgement()
+	{
+		char ack = 0;
+		return recv(fFD.Get(), &ack, 1, 0) == 1 ? ack : 0;
+	}
+
+private:
+	platform::FileDescriptor fFD;
+	bool fConnected = false;
+};
+
+std::string hand_over_packet(const BMessage& message)
+{
+	ssize_t size = message.FlattenedSize();
+	std::string packet = "HMLM";
+	for (int i = 0; i < 4; i++)
+		packet += (char)((uint32)size >> (8 * i));
+	std::string body((size_t)size, '\0');
+	EXPECT_EQ(message.Flatten(body.data(), size), B_OK);
+	return packet + body;
+}
+
+TEST(RosterTest, SendersThatAreSlowOrSilentDoNotHoldUpAnotherStartsHandOver)
+{
+	test::Watchdog watchdog(90, "slow senders");
+	test::TempDir dir;
+	std::string log = dir.file("log");
+	setenv("HUEMARK_TEST_LOG", log.c_str(), 1);
+	pid_t first = probe::start(probe::single_path(), {}, {"HUEMARK_TEST_STAY=1"});
+	ASSERT_GT(first, 0);
+	ASSERT_TRUE(probe::wait_for_event(log, "ready"));
+
+	// One sender stops inside the header, another halfway through its body.
+	SlowSender silent("HM");
+	ASSERT_TRUE(silent.Connected());
+	BMessage slowArgv(B_ARGV_RECEIVED);
+	slowArgv.AddInt32("argc", 2);
+	slowArgv.AddString("argv", probe::single_path().c_str());
+	slowArgv.AddString("argv", "slow");
+	slowArgv.AddString("cwd", dir.path().c_str());
+	std::string packet = hand_over_packet(slowArgv);
+	size_t half = packet.size() / 2;
+	SlowSender slow(packet.substr(0, half));
+	ASSERT_TRUE(slow.Connected());
+
+	// A second start hands its files over meanwhile, and ends.
+	ASSERT_TRUE(test::write_file(dir.file("f"), "f"));
+	pid_t second = probe::start(probe::single_path(), {dir.file("f")});
+	ASSERT_GT(second, 0);
+	EXPECT_EQ(0, probe::wait_exit(second));
+	EXPECT_TRUE(probe::events(log, second).empty()) << "the second start ran as an instance";
+	pid_t from = -1;
+	ASSERT_TRUE(probe::wait_for_event(log, "argv 2 " + dir.file("f"), 15, &from));
+	EXPECT_EQ(first, from);
+
+	// The slow sender's bytes were kept: the rest completes its message.
+	ASSERT_TRUE(slow.Send(packet.substr(half)));
+	EXPECT_EQ(slow.Acknowledgement(), 'K');
+	ASSERT_TRUE(probe::wait_for_event(log, "argv 2 slow", 15, &from));
+	EXPECT_EQ(first, from);
+
+	ASSERT_EQ(0, kill(first, SIGTERM));
+	EXPECT_EQ(0, probe::wait_exit(first));
+	std::vector<std::string> want = {"ready", "argv 2 " + dir.file("f"), "argv 2 slow",
+		"quit-requested", "end"};
+	EXPECT_EQ(want, probe::events(log, first));
 }
 
 }  // namespace
