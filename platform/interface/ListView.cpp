@@ -67,6 +67,24 @@ bool BListView::AddList(const std::vector<BListItem*>& items)
 	return true;
 }
 
+bool BListView::ReplaceItems(const std::vector<BListItem*>& items)
+{
+	if (std::find(items.begin(), items.end(), nullptr) != items.end())
+		return false;
+	for (BListItem* item : fItems)
+		item->Deselect();
+	fSelected = -1;
+	BFont font;
+	GetFont(&font);
+	for (BListItem* item : items)
+		item->Update(this, &font);
+	fItems = items;
+	fValidTops = 0;
+	UpdateScrollBar();
+	Invalidate();
+	return true;
+}
+
 BListItem* BListView::RemoveItem(int32 index)
 {
 	if (index < 0 || index >= CountItems())

@@ -40,6 +40,10 @@ public:
 	bool AddItem(BListItem* item, int32 index);
 	// Appends many items at once (one layout pass instead of one per item).
 	bool AddList(const std::vector<BListItem*>& items);
+	// Replaces every item by `items` in one pass, keeping the scroll
+	// position where the new content allows it; the selection is cleared
+	// without a selection message (the caller may select again).
+	bool ReplaceItems(const std::vector<BListItem*>& items);
 	BListItem* RemoveItem(int32 index);
 	bool RemoveItem(BListItem* item);
 	// Removes every item (the caller deletes them).
