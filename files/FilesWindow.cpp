@@ -180,6 +180,7 @@ void FilesWindow::MessageReceived(BMessage* message)
 			Launched(message);
 			break;
 		case kMsgSelection:
+			UpdateButtons();
 			break;
 		case kMsgChooseLabel:
 			fLabelFilter = message->GetInt32("slot", LabelledFiles::kAllLabels);
@@ -209,7 +210,8 @@ bool FilesWindow::QuitRequested()
 		volume->scan.reset();
 		volume->live.clear();
 	}
-	be_app->PostMessage(kMsgWindowClosed);
+	if (be_app != NULL)
+		be_app->PostMessage(kMsgWindowClosed);
 	return true;
 }
 
@@ -285,9 +287,7 @@ void FilesWindow::UpdateStatus()
 		fShownCount = shown;
 		printf("Rows: %zu\n", shown);
 	}
-	bool any = fList->CurrentSelection() >= 0;
-	fOpenButton->SetEnabled(any);
-	fShowButton->SetEnabled(any);
+	UpdateButtons();
 
 	std::string hint;
 	for (const auto& volume : fVolumes) {
@@ -298,6 +298,13 @@ void FilesWindow::UpdateStatus()
 		break;
 	}
 	fHint->SetText(hint.c_str());
+}
+
+void FilesWindow::UpdateButtons()
+{
+	bool any = fList->CurrentSelection() >= 0;
+	fOpenButton->SetEnabled(any);
+	fShowButton->SetEnabled(any);
 }
 
 FileRow* FilesWindow::SelectedRow() const

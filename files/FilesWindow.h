@@ -104,6 +104,7 @@ private:
 	void UpdateVolumeChoices();
 	void UpdateScanPanel();
 	void UpdateStatus();
+	void UpdateButtons();
 
 	FileRow* SelectedRow() const;
 	void OpenSelected();
