@@ -45,11 +45,12 @@ int main(int argc, char** argv)
 		perror("files_screenshots: a mount namespace of its own (run as root)");
 		return 1;
 	}
-	std::string root = "/tmp/huemark-files-shot-" + std::to_string(getpid());
-	mkdir(root.c_str(), 0755);
-	std::string home = root + "/Projects";
-	mkdir(home.c_str(), 0755);
-	if (mount("projects", home.c_str(), "tmpfs", 0, "size=16m") != 0) {
+	// A home of its own (a tmpfs over /home in this namespace), so the
+	// picture shows ordinary paths and nothing is left on the disk.
+	std::string home = "/home/ada/Projects";
+	if (mount("home", "/home", "tmpfs", 0, "size=1m") != 0 || mkdir("/home/ada", 0755) != 0
+		|| mkdir(home.c_str(), 0755) != 0
+		|| mount("projects", home.c_str(), "tmpfs", 0, "size=16m") != 0) {
 		perror("files_screenshots: mount");
 		return 1;
 	}
@@ -70,7 +71,9 @@ int main(int argc, char** argv)
 		{"/garden/seed order.ods", "Cool"},
 		{"/talks/venue contract.pdf", "Cool"},
 		{"/garden/plan 2027.svg", "Personal"},
-		{"/garden/old photos.tar", "Inactive"},
+		{"/garden/old photos.tar", "Project 2"},
+		{"/talks/slides outline.md", "In Progress"},
+		{"/garden/shed plans.pdf", "Project 1"},
 	};
 	for (const auto& f : files) {
 		if (!label(home + f.path, f.label)) {
@@ -84,7 +87,7 @@ int main(int argc, char** argv)
 	bigtime_t end = system_time() + 10000000;
 	while (system_time() < end) {
 		window->Lock();
-		bool ready = !window->Scanning() && window->List()->CountRows() == 8;
+		bool ready = !window->Scanning() && window->List()->CountRows() == 10;
 		if (ready) {
 			window->List()->Select(2);
 			window->UpdateIfNeeded();
