@@ -206,10 +206,8 @@ bool FilesWindow::QuitRequested()
 	if (fRoster != nullptr)
 		fRoster->StopWatching();
 	// Scans end (and are waited for) and live queries go before the window.
-	for (auto& volume : fVolumes) {
+	for (auto& volume : fVolumes)
 		volume->scan.reset();
-		volume->live.clear();
-	}
 	if (be_app != NULL)
 		be_app->PostMessage(kMsgWindowClosed);
 	return true;
@@ -217,7 +215,10 @@ bool FilesWindow::QuitRequested()
 
 void FilesWindow::QueueDrained()
 {
-	if (fRowsStale && (!Scanning() || system_time() - fLastRebuild >= kRebuildInterval))
+	// While a scan brings rows, rebuilding (a sort of every row) takes at
+	// most a fifth of the window's time.
+	bigtime_t interval = std::max(kRebuildInterval, 4 * fRebuildCost);
+	if (fRowsStale && (!Scanning() || system_time() - fLastRebuild >= interval))
 		RebuildRows();
 	BWindow::QueueDrained();
 }
@@ -274,6 +275,7 @@ void FilesWindow::RebuildRows()
 	if (reselect >= 0)
 		fList->Select(reselect);
 	UpdateStatus();
+	fRebuildCost = system_time() - fLastRebuild;
 }
 
 void FilesWindow::UpdateStatus()

@@ -68,7 +68,6 @@ private:
 		std::string name;
 		std::string mountPoint;
 		bool indexed = false;
-		std::vector<std::unique_ptr<BQuery>> live;
 		std::unique_ptr<VolumeScan> scan;
 		int64 scanId = 0;
 		bool scanning = false;
@@ -85,8 +84,6 @@ private:
 	void AddVolume(int32 device);
 	void RemoveVolume(int32 device);
 	void StartScan(Volume* volume);
-	std::unique_ptr<BQuery> LiveQuery(const Volume& volume, const std::string& predicate,
-		status_t* status);
 	Volume* FindVolume(int32 device);
 
 	void ApplyBatch(BMessage* message);
@@ -122,6 +119,7 @@ private:
 	int64 fNextScanId = 1;
 	bool fRowsStale = false;
 	bigtime_t fLastRebuild = 0;
+	bigtime_t fRebuildCost = 0;
 	size_t fShownCount = (size_t)-1;
 	int fLabelFilter = LabelledFiles::kAllLabels;
 	int32 fVolumeFilter = LabelledFiles::kAllVolumes;

@@ -87,41 +87,17 @@ void FilesWindow::AddVolume(int32 device)
 	StartScan(added);
 }
 
-std::unique_ptr<BQuery> FilesWindow::LiveQuery(const Volume& volume, const std::string& predicate,
-	status_t* status)
-{
-	auto query = std::make_unique<BQuery>();
-	BVolume v(volume.device);
-	*status = query->SetVolume(&v);
-	if (*status == B_OK)
-		*status = query->SetPredicate(predicate.c_str());
-	if (*status == B_OK)
-		*status = query->SetTarget(BMessenger(this));
-	if (*status == B_OK)
-		*status = query->Fetch();
-	return *status == B_OK ? std::move(query) : nullptr;
-}
-
 void FilesWindow::StartScan(Volume* volume)
 {
-	std::unique_ptr<BQuery> all;
+	// With the index: the query for any label brings files in and takes
+	// them out; one query per named label sees a file change from one label
+	// to another, which leaves it in the first.
+	std::vector<std::string> predicates;
 	if (volume->indexed) {
-		// The query for any label brings files in and takes them out; one
-		// query per named label sees a file change from one label to
-		// another, which leaves it in the first.
-		status_t status;
-		all = LiveQuery(*volume, kAnyLabel, &status);
-		if (all != nullptr) {
-			for (int slot = 1; slot <= kLabelSlotCount; slot++) {
-				if (fNames.Name(slot).empty())
-					continue;
-				std::unique_ptr<BQuery> one
-					= LiveQuery(*volume, label_predicate(fNames.Name(slot)), &status);
-				if (one != nullptr)
-					volume->live.push_back(std::move(one));
-			}
-		} else {
-			volume->indexed = false;
+		predicates.push_back(kAnyLabel);
+		for (int slot = 1; slot <= kLabelSlotCount; slot++) {
+			if (!fNames.Name(slot).empty())
+				predicates.push_back(label_predicate(fNames.Name(slot)));
 		}
 	}
 	volume->scanId = fNextScanId++;
@@ -131,7 +107,7 @@ void FilesWindow::StartScan(Volume* volume)
 	volume->goneDuringScan.clear();
 	printf("Volume: %s (%s)\n", volume->name.c_str(), volume->indexed ? "index" : "walk");
 	volume->scan = std::make_unique<VolumeScan>(volume->device, volume->scanId,
-		volume->mountPoint, std::move(all), BMessenger(this));
+		volume->mountPoint, predicates, BMessenger(this));
 	volume->scan->Start();
 	UpdateScanPanel();
 }
@@ -142,9 +118,8 @@ void FilesWindow::RemoveVolume(int32 device)
 		[device](const auto& volume) { return volume->device == device; });
 	if (found == fVolumes.end())
 		return;
-	// The scan's thread and the queries end before the volume goes.
+	// The scan's thread and its queries end before the volume goes.
 	(*found)->scan.reset();
-	(*found)->live.clear();
 	printf("Volume gone: %s\n", (*found)->name.c_str());
 	fVolumes.erase(found);
 	for (auto row = fRows.begin(); row != fRows.end();) {
@@ -242,13 +217,21 @@ void FilesWindow::ScanEnded(BMessage* message)
 		return;
 	volume->scanning = false;
 	volume->cancelled = message->GetBool("cancelled", false);
+	if (!volume->cancelled && volume->indexed && message->GetInt32("status", B_OK) != B_OK) {
+		// The index went away between looking and querying: walk instead.
+		volume->indexed = false;
+		volume->scan.reset();
+		StartScan(volume);
+		return;
+	}
 	volume->goneDuringScan.clear();
 	if (volume->cancelled)
 		printf("Scan cancelled: %s, %lld files\n", volume->name.c_str(), (long long)volume->found);
 	else
 		printf("Scan done: %s, %lld files\n", volume->name.c_str(), (long long)volume->found);
-	// The thread has posted its last message; let it end now.
-	volume->scan.reset();
+	// A walk is over for good; an index scan's queries stay live.
+	if (volume->scan != nullptr && volume->scan->Walks())
+		volume->scan.reset();
 	fProgress->SetProgress(0, 0);
 	UpdateScanPanel();
 	RowsChanged();

@@ -14,6 +14,7 @@
 #include <OS.h>
 #include <Query.h>
 #include <TypeConstants.h>
+#include <Volume.h>
 
 #include "FilesMessages.h"
 
@@ -30,12 +31,12 @@ thread_local VolumeScan* tWalking = nullptr;
 }  // namespace
 
 VolumeScan::VolumeScan(int32 device, int64 scanId, const std::string& mountPoint,
-	std::unique_ptr<BQuery> query, BMessenger window)
+	const std::vector<std::string>& predicates, BMessenger window)
 	:
 	fDevice(device),
 	fScanId(scanId),
 	fMountPoint(mountPoint),
-	fQuery(std::move(query)),
+	fPredicates(predicates),
 	fWindow(window),
 	fCancelled(false)
 {
@@ -75,10 +76,20 @@ bool VolumeScan::ReadLabel(const char* path, std::string* label)
 void VolumeScan::Run()
 {
 	fBatch = std::make_unique<BMessage>(kMsgScanBatch);
-	if (fQuery != nullptr)
-		ReadQuery();
+	if (!fPredicates.empty())
+		ReadQueries();
 	else
 		Walk();
+	Finish();
+	// The rows are all there; now the queries that only stay live.
+	for (size_t i = 1; i < fPredicates.size() && !fCancelled.load(); i++) {
+		if (std::unique_ptr<BQuery> query = LiveQuery(fPredicates[i]))
+			fQueries.push_back(std::move(query));
+	}
+}
+
+void VolumeScan::Finish()
+{
 	FlushBatch();
 	Progress(true);
 	BMessage done(kMsgScanDone);
@@ -89,10 +100,31 @@ void VolumeScan::Run()
 	Post(&done);
 }
 
-void VolumeScan::ReadQuery()
+std::unique_ptr<BQuery> VolumeScan::LiveQuery(const std::string& predicate)
 {
+	auto query = std::make_unique<BQuery>();
+	BVolume volume(fDevice);
+	status_t status = query->SetVolume(&volume);
+	if (status == B_OK)
+		status = query->SetPredicate(predicate.c_str());
+	if (status == B_OK)
+		status = query->SetTarget(fWindow);
+	if (status == B_OK)
+		status = query->Fetch();
+	if (status != B_OK) {
+		fStatus = status;
+		return nullptr;
+	}
+	return query;
+}
+
+void VolumeScan::ReadQueries()
+{
+	std::unique_ptr<BQuery> all = LiveQuery(fPredicates.front());
+	if (all == nullptr)
+		return;
 	entry_ref ref;
-	while (!fCancelled.load() && fQuery->GetNextRef(&ref) == B_OK) {
+	while (!fCancelled.load() && all->GetNextRef(&ref) == B_OK) {
 		fDone++;
 		if (ref.directory_path() == NULL)
 			continue;
@@ -104,6 +136,7 @@ void VolumeScan::ReadQuery()
 			AddFile((int64)st.st_ino, folder, ref.name, label);
 		Progress(false);
 	}
+	fQueries.push_back(std::move(all));
 }
 
 void VolumeScan::Walk()

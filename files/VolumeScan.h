@@ -2,25 +2,30 @@
 // own and posts them to the window in batches (kMsgScanBatch), with
 // progress (kMsgScanProgress) and a last kMsgScanDone.
 //
-// Two ways: with the label index, the window fetches the live query and
-// hands it over, and the scan reads its results (each checked against the
-// file and its label read); without one, the scan walks the volume from its
-// mount point, never crossing into other mounts, and reads each file's
-// label. A walk reports its progress against the volume's count of inodes
-// in use.
+// Two ways: with the label index, the scan makes the live queries (their
+// reports go to the window), reads the results of the first (each checked
+// against the file and its label read), says it is done and then fetches
+// the others, which only stay live; without one, it walks the volume from its mount point,
+// never crossing into other mounts, and reads each file's label. A walk
+// reports its progress against the volume's count of inodes in use.
+// Fetching a query costs tens of milliseconds on a large index, so none is
+// fetched on the window's thread, and the first rows come before the other
+// queries are fetched.
 //
 // Threads: the window's thread makes, cancels and deletes the scan; the
-// scan's thread only reads files and posts. The query handed over is used
-// by the scan's thread alone until the scan is deleted (after its thread
-// has ended), which deletes it on the window's thread. A full window queue
-// makes the scan wait and try again, checking for a cancel meanwhile, so
-// deleting a scan never waits on a window that waits on the scan.
+// scan's thread only reads files, makes the queries and posts. The queries
+// are used by the scan's thread alone and then by nobody until the scan is
+// deleted (after its thread has ended), which deletes them on the window's
+// thread; until then they stay live. A full window queue makes the scan
+// wait and try again, checking for a cancel meanwhile, so deleting a scan
+// never waits on a window that waits on the scan.
 #pragma once
 
 #include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <Messenger.h>
 #include <SupportDefs.h>
@@ -30,16 +35,17 @@ class BQuery;
 
 class VolumeScan {
 public:
-	// With `query` (fetched, live): reads its results. Without: walks
+	// With `predicates`: makes a live query of each for the window, reads
+	// the first one's results and keeps the others live. Without: walks
 	// `mountPoint`.
 	VolumeScan(int32 device, int64 scanId, const std::string& mountPoint,
-		std::unique_ptr<BQuery> query, BMessenger window);
+		const std::vector<std::string>& predicates, BMessenger window);
 	// Cancels and waits for the thread.
 	~VolumeScan();
 
 	void Start();
 	void Cancel() { fCancelled.store(true); }
-	bool Walks() const { return fQuery == nullptr; }
+	bool Walks() const { return fPredicates.empty(); }
 	int64 ScanId() const { return fScanId; }
 
 	// The label of the file at `path`, read the way the platform reads
@@ -51,7 +57,10 @@ public:
 
 private:
 	void Run();
-	void ReadQuery();
+	void ReadQueries();
+	// Posts what is left of the batch, the last progress and kMsgScanDone.
+	void Finish();
+	std::unique_ptr<BQuery> LiveQuery(const std::string& predicate);
 	void Walk();
 	void AddFile(int64 node, const std::string& folder, const std::string& name,
 		const std::string& label);
@@ -64,7 +73,8 @@ private:
 	int32 fDevice;
 	int64 fScanId;
 	std::string fMountPoint;
-	std::unique_ptr<BQuery> fQuery;
+	std::vector<std::string> fPredicates;
+	std::vector<std::unique_ptr<BQuery>> fQueries;
 	BMessenger fWindow;
 	std::atomic<bool> fCancelled;
 	std::thread fThread;
