@@ -260,3 +260,28 @@ TEST(ListViewLarge, OnlyVisibleRowsAreDrawn)
 	EXPECT_LE(draws, 22);
 	test::quit(window);
 }
+
+TEST_F(ListWindowTest, ReplaceItemsKeepsTheScrollPositionWhereItCan)
+{
+	window->Lock();
+	list->Select(150);
+	list->ScrollToSelection();
+	float before = list->Bounds().top;
+	std::vector<BListItem*> same;
+	for (int i = 0; i < kRows; i++)
+		same.push_back(items.Add(new CountingItem(16, &draws)));
+	ASSERT_TRUE(list->ReplaceItems(same));
+	EXPECT_EQ(list->CurrentSelection(), -1) << "the selection goes with the old items";
+	EXPECT_EQ(list->Bounds().top, before) << "the same content keeps its place";
+	EXPECT_EQ(list->ItemAt(0), same[0]);
+
+	// Fewer rows: the position comes back to the new end.
+	std::vector<BListItem*> fewer(same.begin(), same.begin() + 20);
+	ASSERT_TRUE(list->ReplaceItems(fewer));
+	EXPECT_EQ(list->CountItems(), 20);
+	EXPECT_EQ(list->Bounds().top, 20 * 16 - 160);
+	EXPECT_EQ(scroll->ScrollBar(B_VERTICAL)->Value(), list->Bounds().top);
+	EXPECT_FALSE(list->ReplaceItems({same[0], nullptr})) << "no null items";
+	EXPECT_EQ(list->CountItems(), 20);
+	window->Unlock();
+}
