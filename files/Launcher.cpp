@@ -1,9 +1,14 @@
 // The launcher threads: xdg-open as a child process, and ShowItems over
-// D-Bus with GIO.
+// D-Bus through GLib's `gdbus call`. The call is a child process rather
+// than GDBus in this process so that the program never runs GLib's own
+// threads beside its own (which ThreadSanitizer cannot see into).
 #include "Launcher.h"
 
-#include <gio/gio.h>
+#include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <string.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -21,7 +26,7 @@ extern char** environ;
 namespace {
 
 // How long a file manager may take to answer.
-constexpr int kShowItemsTimeoutMs = 5000;
+constexpr int kShowItemsTimeoutSeconds = 5;
 
 void post_result(BMessenger reply, const std::string& path, const char* how, status_t status)
 {
@@ -33,7 +38,7 @@ void post_result(BMessenger reply, const std::string& path, const char* how, sta
 }
 
 // A session bus is there to ask: named in the environment, or the user's
-// bus socket. (Without either GIO would try to launch a bus of its own.)
+// bus socket. (Without either gdbus would try to launch a bus of its own.)
 bool have_session_bus()
 {
 	const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -49,13 +54,8 @@ bool have_session_bus()
 
 }  // namespace
 
-status_t run_xdg_open(const std::string& target)
+static status_t wait_for_child(pid_t pid)
 {
-	const char* argv[] = {"xdg-open", target.c_str(), NULL};
-	pid_t pid;
-	int failed = posix_spawnp(&pid, "xdg-open", NULL, NULL, (char**)argv, environ);
-	if (failed != 0)
-		return status_from_errno(failed);
 	int status = 0;
 	while (waitpid(pid, &status, 0) < 0) {
 		if (errno != EINTR)
@@ -64,36 +64,55 @@ status_t run_xdg_open(const std::string& target)
 	return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? B_OK : B_ERROR;
 }
 
+status_t run_xdg_open(const std::string& target)
+{
+	const char* argv[] = {"xdg-open", target.c_str(), NULL};
+	pid_t pid;
+	int failed = posix_spawnp(&pid, "xdg-open", NULL, NULL, (char**)argv, environ);
+	if (failed != 0)
+		return status_from_errno(failed);
+	return wait_for_child(pid);
+}
+
+std::string file_uri(const std::string& path)
+{
+	// Everything but the unreserved characters and the slashes is
+	// percent-encoded, so the URI holds no quote, space or backslash.
+	static const char kHex[] = "0123456789ABCDEF";
+	std::string uri = "file://";
+	for (unsigned char c : path) {
+		if (isalnum(c) || strchr("-._~/", c) != NULL) {
+			uri += (char)c;
+		} else {
+			uri += '%';
+			uri += kHex[c >> 4];
+			uri += kHex[c & 15];
+		}
+	}
+	return uri;
+}
+
 status_t call_show_items(const std::string& path)
 {
 	if (!have_session_bus())
 		return B_NO_INIT;
-	GError* error = NULL;
-	GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, &error);
-	if (bus == NULL) {
-		g_clear_error(&error);
-		return B_NO_INIT;
-	}
-	gchar* uri = g_filename_to_uri(path.c_str(), NULL, NULL);
-	if (uri == NULL) {
-		g_object_unref(bus);
-		return B_BAD_VALUE;
-	}
-	GVariantBuilder uris;
-	g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
-	g_variant_builder_add(&uris, "s", uri);
-	g_free(uri);
-	GVariant* result = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1",
-		"/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
-		g_variant_new("(ass)", &uris, ""), NULL, G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs,
-		NULL, &error);
-	g_object_unref(bus);
-	if (result == NULL) {
-		g_clear_error(&error);
-		return B_ERROR;
-	}
-	g_variant_unref(result);
-	return B_OK;
+	// The array of URIs in GVariant text form; the URI needs no escaping.
+	std::string uris = "['" + file_uri(path) + "']";
+	std::string timeout = std::to_string(kShowItemsTimeoutSeconds);
+	const char* argv[] = {"gdbus", "call", "--session", "--timeout", timeout.c_str(), "--dest",
+		"org.freedesktop.FileManager1", "--object-path", "/org/freedesktop/FileManager1",
+		"--method", "org.freedesktop.FileManager1.ShowItems", uris.c_str(), "", NULL};
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	// The reply ("()") and its errors are of no interest to the user.
+	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+	pid_t pid;
+	int failed = posix_spawnp(&pid, "gdbus", &actions, NULL, (char**)argv, environ);
+	posix_spawn_file_actions_destroy(&actions);
+	if (failed != 0)
+		return status_from_errno(failed);
+	return wait_for_child(pid);
 }
 
 void open_with_default_application(const std::string& path, BMessenger reply)

@@ -5,8 +5,10 @@
 //
 // Opening runs `xdg-open PATH` (found on PATH, started with posix_spawnp,
 // the path a plain argument, no shell). Showing calls ShowItems of
-// org.freedesktop.FileManager1 on the session bus; without a session bus,
-// or when no file manager answers, it opens the file's folder instead.
+// org.freedesktop.FileManager1 on the session bus (`gdbus call`, a child
+// process, with the file's URI as a plain argument); without a session
+// bus, or when no file manager answers within 5 seconds, it opens the
+// file's folder instead.
 #pragma once
 
 #include <string>
@@ -22,3 +24,6 @@ void show_in_folder(const std::string& path, const std::string& folder, BMesseng
 status_t run_xdg_open(const std::string& target);
 // Calls ShowItems for `path`; B_OK when a file manager took the call.
 status_t call_show_items(const std::string& path);
+// `path` as a file:// URI, every byte but unreserved ones and '/'
+// percent-encoded.
+std::string file_uri(const std::string& path);

@@ -26,19 +26,22 @@ extern char** environ;
 namespace test {
 
 // Puts a folder holding an `xdg-open` script first on PATH; the script
-// appends each argument it gets, one a line, to Record().
+// appends each argument it gets, one a line, to Record(). Made before the
+// window, and PATH is left so afterwards: a launcher thread of the window
+// may still be reading the environment when the test ends, and every test
+// runs in a process of its own.
 class FakeXdgOpen {
 public:
 	explicit FakeXdgOpen(const std::string& folder)
-		: fRecord(folder + "/xdg-open.argv"), fOldPath(getenv("PATH") != nullptr ? getenv("PATH") : "")
+		: fRecord(folder + "/xdg-open.argv")
 	{
+		std::string oldPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
 		std::string script = "#!/bin/sh\nprintf 'arg %s\\n' \"$@\" >> '" + fRecord + "'\n";
 		std::string path = folder + "/xdg-open";
 		write_file(path, script);
 		chmod(path.c_str(), 0755);
-		setenv("PATH", (folder + ":" + fOldPath).c_str(), 1);
+		setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
 	}
-	~FakeXdgOpen() { setenv("PATH", fOldPath.c_str(), 1); }
 	const std::string& Record() const { return fRecord; }
 	std::string Text() const { return read_file(fRecord); }
 	bool WaitFor(const std::string& text, bigtime_t timeout = 10000000) const
@@ -48,7 +51,6 @@ public:
 
 private:
 	std::string fRecord;
-	std::string fOldPath;
 };
 
 // A child process with its standard output in a file.
@@ -98,7 +100,8 @@ private:
 };
 
 // A session bus of the test's own (dbus-daemon --session), named in
-// DBUS_SESSION_BUS_ADDRESS while the object lives.
+// DBUS_SESSION_BUS_ADDRESS from then on (made before the window, for the
+// reason FakeXdgOpen gives).
 class PrivateBus {
 public:
 	explicit PrivateBus(const std::string& folder)
@@ -112,7 +115,6 @@ public:
 		if (!fAddress.empty())
 			setenv("DBUS_SESSION_BUS_ADDRESS", fAddress.c_str(), 1);
 	}
-	~PrivateBus() { unsetenv("DBUS_SESSION_BUS_ADDRESS"); }
 	const std::string& Address() const { return fAddress; }
 
 private:

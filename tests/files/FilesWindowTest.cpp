@@ -71,6 +71,14 @@ protected:
 		window->List()->Select(index);
 		window->Unlock();
 	}
+	BPoint ShowButtonPoint()
+	{
+		window->Lock();
+		BView* button = window->FindView("show");
+		BPoint center = button->ConvertToScreen(button->Bounds().LeftTop() + BPoint(20, 10));
+		window->Unlock();
+		return center;
+	}
 	BPoint RowPoint(int32 index)
 	{
 		window->Lock();
@@ -224,7 +232,7 @@ TEST_F(FilesWindowTest, EnterAndDoubleClickOpenWithTheDefaultApplication)
 		+ volume.file("b; rm -rf x") + "\n") << "no shell ever saw the name";
 }
 
-TEST_F(FilesWindowTest, ShowInFolderAsksTheFileManagerElseOpensTheFolder)
+TEST_F(FilesWindowTest, ShowInFolderWithoutASessionBusOpensTheFolder)
 {
 	test::TestVolume volume(dir.path(), "show");
 	ASSERT_TRUE(volume.mounted());
@@ -238,29 +246,33 @@ TEST_F(FilesWindowTest, ShowInFolderAsksTheFileManagerElseOpensTheFolder)
 	Open(volume);
 	ASSERT_TRUE(WaitForRows({volume.file("photos/cat.png")}));
 	Select(0);
-	BView* button = nullptr;
-	window->Lock();
-	button = window->FindView("show");
-	BPoint center = button->ConvertToScreen(button->Bounds().LeftTop() + BPoint(20, 10));
-	window->Unlock();
-
-	// No session bus: the folder opens.
-	ASSERT_EQ(platform::testing::click(center), B_OK);
+	ASSERT_EQ(platform::testing::click(ShowButtonPoint()), B_OK);
 	ASSERT_TRUE(xdg.WaitFor("arg " + volume.file("photos") + "\n")) << xdg.Text();
+	EXPECT_EQ(xdg.Text(), "arg " + volume.file("photos") + "\n");
+}
 
-	// A file manager on the bus is asked to show the file itself.
-	{
-		test::PrivateBus bus(dir.path());
-		ASSERT_FALSE(bus.Address().empty());
-		std::string record = dir.file("show-items");
-		test::Child manager({test::binary_path("tests/files/files_fake_file_manager"), record},
-			dir.file("manager.out"));
-		ASSERT_TRUE(manager.WaitForOutput("ready\n"));
-		ASSERT_EQ(platform::testing::click(center + BPoint(20, 0)), B_OK);
-		ASSERT_TRUE(test::wait_until([&] {
-			return test::read_file(record).find("uri file://" + volume.file("photos/cat.png") + "\n")
-				!= std::string::npos;
-		}, 10000000)) << test::read_file(record);
-	}
-	EXPECT_EQ(xdg.Text(), "arg " + volume.file("photos") + "\n") << "the folder opened only once";
+TEST_F(FilesWindowTest, ShowInFolderAsksTheFileManagerOnTheSessionBus)
+{
+	test::TestVolume volume(dir.path(), "show");
+	ASSERT_TRUE(volume.mounted());
+	mkdir(volume.file("photos").c_str(), 0755);
+	ASSERT_TRUE(test::write_file(volume.file("photos/cat.png"), "x"));
+	ASSERT_TRUE(test::label_here(volume.file("photos/cat.png"), "Hot"));
+	test::FakeXdgOpen xdg(dir.path());
+	test::PrivateBus bus(dir.path());
+	ASSERT_FALSE(bus.Address().empty());
+	std::string record = dir.file("show-items");
+	test::Child manager({test::binary_path("tests/files/files_fake_file_manager"), record},
+		dir.file("manager.out"));
+	ASSERT_TRUE(manager.WaitForOutput("ready\n"));
+
+	Open(volume);
+	ASSERT_TRUE(WaitForRows({volume.file("photos/cat.png")}));
+	Select(0);
+	ASSERT_EQ(platform::testing::click(ShowButtonPoint()), B_OK);
+	ASSERT_TRUE(test::wait_until([&] {
+		return test::read_file(record).find("uri file://" + volume.file("photos/cat.png") + "\n")
+			!= std::string::npos;
+	}, 10000000)) << test::read_file(record);
+	EXPECT_EQ(xdg.Text(), "") << "the folder is not opened when the file manager answers";
 }
