@@ -256,8 +256,8 @@ TEST_F(FilesWindowTest, ShowInFolderAsksTheFileManagerOnTheSessionBus)
 	test::TestVolume volume(dir.path(), "show");
 	ASSERT_TRUE(volume.mounted());
 	mkdir(volume.file("photos").c_str(), 0755);
-	ASSERT_TRUE(test::write_file(volume.file("photos/cat.png"), "x"));
-	ASSERT_TRUE(test::label_here(volume.file("photos/cat.png"), "Hot"));
+	ASSERT_TRUE(test::write_file(volume.file("photos/cat photo.png"), "x"));
+	ASSERT_TRUE(test::label_here(volume.file("photos/cat photo.png"), "Hot"));
 	test::FakeXdgOpen xdg(dir.path());
 	test::PrivateBus bus(dir.path());
 	ASSERT_FALSE(bus.Address().empty());
@@ -267,11 +267,12 @@ TEST_F(FilesWindowTest, ShowInFolderAsksTheFileManagerOnTheSessionBus)
 	ASSERT_TRUE(manager.WaitForOutput("ready\n"));
 
 	Open(volume);
-	ASSERT_TRUE(WaitForRows({volume.file("photos/cat.png")}));
+	ASSERT_TRUE(WaitForRows({volume.file("photos/cat photo.png")}));
 	Select(0);
 	ASSERT_EQ(platform::testing::click(ShowButtonPoint()), B_OK);
 	ASSERT_TRUE(test::wait_until([&] {
-		return test::read_file(record).find("uri file://" + volume.file("photos/cat.png") + "\n")
+		return test::read_file(record).find("uri file://" + volume.file("photos/cat%20photo.png")
+			+ "\n")
 			!= std::string::npos;
 	}, 10000000)) << test::read_file(record);
 	EXPECT_EQ(xdg.Text(), "") << "the folder is not opened when the file manager answers";
