@@ -306,6 +306,20 @@ void StylePainter::DrawMenuBackground(BView* view, BRect bounds)
 	Bevel(view, bounds, kDarkShadow, kFrame);
 }
 
+void StylePainter::DrawListRowBackground(BView* view, BRect frame, bool selected)
+{
+	Fill(view, frame, selected ? kSelection : kFieldBackground);
+}
+
+void StylePainter::DrawColumnHeader(BView* view, BRect frame, const char* title)
+{
+	Fill(view, frame, kFace);
+	Bevel(view, frame, kShine, kShadow);
+	view->SetHighColor(kText);
+	view->SetLowColor(kFace);
+	view->DrawString(title, BPoint(frame.left + 4, CenteredBaseline(view, frame)));
+}
+
 void StylePainter::DrawMenuItemBackground(BView* view, BRect frame, bool highlighted)
 {
 	Fill(view, frame, highlighted ? kMenuSelection : kMenuBackground);

@@ -89,6 +89,13 @@ public:
 	// Menus: the background of the whole menu with its raised outline, an
 	// item's background (highlighted or not), a separator line across
 	// `rect`, and the radio/check mark in the item's left margin.
+	// A row of a list: the selection colour when selected, else the field
+	// background.
+	static void DrawListRowBackground(BView* view, BRect frame, bool selected);
+	// A column title in the header of a column list, with the line that
+	// divides it from the next column.
+	static void DrawColumnHeader(BView* view, BRect frame, const char* title);
+
 	static void DrawMenuBackground(BView* view, BRect bounds);
 	static void DrawMenuItemBackground(BView* view, BRect frame, bool highlighted);
 	static void DrawMenuSeparator(BView* view, BRect frame);

@@ -144,6 +144,7 @@ void LiveQueryHub::CatchUp(Live* live)
 		update.AddInt64("directory", change.entry.directory);
 		update.AddInt64("node", change.entry.node);
 		update.AddString("name", change.entry.name.c_str());
+		update.AddString("be:directory_path", change.entry.directoryPath.c_str());
 		if (spec.target.SendMessage(&update) != B_OK && spec.lost)
 			spec.lost->fetch_add(1);
 	}

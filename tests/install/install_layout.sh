@@ -22,21 +22,27 @@ fi
 rm -f "$stage.log"
 
 expected="bin/Huemark
+bin/HuemarkFiles
 bin/HuemarkIndexer
+share/applications/huemark-files.desktop
 share/applications/huemark-indexer.desktop
 share/applications/huemark.desktop
 share/doc/huemark/changelog.gz
 share/doc/huemark/copyright
 share/file-manager/actions/huemark.desktop
+share/icons/hicolor/16x16/apps/huemark-files.png
 share/icons/hicolor/16x16/apps/huemark-indexer.png
 share/icons/hicolor/16x16/apps/huemark.png
+share/icons/hicolor/32x32/apps/huemark-files.png
 share/icons/hicolor/32x32/apps/huemark-indexer.png
 share/icons/hicolor/32x32/apps/huemark.png
+share/icons/hicolor/48x48/apps/huemark-files.png
 share/icons/hicolor/48x48/apps/huemark-indexer.png
 share/icons/hicolor/48x48/apps/huemark.png
 share/kio/servicemenus/huemark.desktop
 share/kservices5/ServiceMenus/huemark.desktop
 share/man/man1/Huemark.1.gz
+share/man/man1/HuemarkFiles.1.gz
 share/man/man1/HuemarkIndexer.1.gz
 share/nemo/actions/huemark.nemo_action"
 # Other programs add their own files; ours must all be there, and nothing
