@@ -12,7 +12,8 @@ class LabelRunReport;
 // `path` between single quotes when it is printable UTF-8 ('it'\''s' for a
 // quote inside); otherwise in the $'…' form, with \n, \t, \r, \\, \' and
 // \xHH for every other byte that is a control character or not part of
-// well-formed UTF-8. Both forms are what a POSIX shell reads back.
+// well-formed UTF-8. Both forms read back as the same bytes in bash, ksh
+// and zsh (and shells of POSIX.1-2024), the form users copy from.
 std::string quote_path(const std::string& path);
 
 // "<program>: <quoted path>: <reason>\n" for each failure of `report`, in
