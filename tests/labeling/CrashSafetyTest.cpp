@@ -258,6 +258,9 @@ TEST_F(CrashSafetyTest, AStopBetweenAnyTwoCallsLosesNothing)
 			}
 		}
 
+		// Files are labelled one by one, so a file's fate hangs on its own
+		// state after the stop alone: each state is followed up once.
+		std::vector<std::vector<FileState>> seen(files.size());
 		long n = 1;
 		for (;; n++) {
 			ASSERT_LT(n, 1000) << "the run never finishes";
@@ -266,14 +269,28 @@ TEST_F(CrashSafetyTest, AStopBetweenAnyTwoCallsLosesNothing)
 			std::string error;
 			bool killed = run_stopped_at(stopped, paths, n, &error);
 			ASSERT_EQ(error, "") << "at call " << n;
-			History history = follow_up(paths);
+			std::vector<size_t> fresh;
+			std::vector<std::string> freshPaths;
 			for (size_t f = 0; f < files.size(); f++) {
+				FileState after = state_of(paths[f]);
+				bool known = false;
+				for (const FileState& s : seen[f])
+					known = known || same(s, after);
+				if (known && killed)
+					continue;
+				seen[f].push_back(after);
+				fresh.push_back(f);
+				freshPaths.push_back(paths[f]);
+			}
+			History history = follow_up(freshPaths);
+			for (size_t k = 0; k < fresh.size(); k++) {
+				const size_t f = fresh[k];
 				bool asFinished = true, asUntouched = true;
 				// The state right after the stop is whatever it is; from the
 				// next complete run on, it must be one of the two.
-				for (size_t step = killed ? 1 : 0; step < history[f].size(); step++) {
-					asFinished = asFinished && same(history[f][step], finished[f][step]);
-					asUntouched = asUntouched && same(history[f][step], untouched[f][step]);
+				for (size_t step = killed ? 1 : 0; step < history[k].size(); step++) {
+					asFinished = asFinished && same(history[k][step], finished[f][step]);
+					asUntouched = asUntouched && same(history[k][step], untouched[f][step]);
 				}
 				if (!killed) {
 					EXPECT_TRUE(asFinished) << files[f].leaf << ": the whole run differs";
@@ -281,8 +298,8 @@ TEST_F(CrashSafetyTest, AStopBetweenAnyTwoCallsLosesNothing)
 				}
 				EXPECT_TRUE(asFinished || asUntouched)
 					<< files[f].leaf << " stopped at call " << n << ": after the stop "
-					<< describe(history[f][0]) << "after label, unlabel, label "
-					<< describe(history[f][3]) << "expected " << describe(finished[f][3]);
+					<< describe(history[k][0]) << "after label, unlabel, label "
+					<< describe(history[k][3]) << "expected " << describe(finished[f][3]);
 			}
 			if (!killed)
 				break;
