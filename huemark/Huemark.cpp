@@ -14,7 +14,8 @@ Huemark::Huemark()
 	:
 	BApplication(HUEMARK_SIGNATURE),
 	fArgvReceived(false),
-	fRefsReceived(false)
+	fRefsReceived(false),
+	fFailedFiles(0)
 {
 }
 
@@ -47,10 +48,12 @@ Huemark::ArgvReceived(int32 argc, char** argv)
 		BEntry entry(argv[i], false);
 		entry_ref ref;
 		entry.GetRef(&ref);
-		if (entry.Exists())
+		if (entry.Exists()) {
 			refs.AddRef("refs", &ref);
-		else
+		} else {
 			printf("File not found: %s\n", argv[i]);
+			fMissingFiles.push_back(argv[i]);
+		}
 	}
 	ProcessRefs(&refs);
 }

@@ -11,6 +11,9 @@
 
 #include <Application.h>
 
+#include <string>
+#include <vector>
+
 class BMessage;
 
 #define HUEMARK_SIGNATURE "application/x-vnd.zendrik.huemark"
@@ -31,8 +34,15 @@ public:
 
 	bool ArgvWasReceived() const { return fArgvReceived; }
 	bool RefsWereReceived() const { return fRefsReceived; }
+	// The program's exit status: 1 when a file of any labelling run of this
+	// instance failed, else 0.
+	int ExitStatus() const { return fFailedFiles > 0 ? 1 : 0; }
 
 private:
 	bool fArgvReceived;
 	bool fRefsReceived;
+	// Command-line files that were not found, waiting for the run they
+	// belong to.
+	std::vector<std::string> fMissingFiles;
+	int32 fFailedFiles;
 };

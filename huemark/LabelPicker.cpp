@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <Bitmap.h>
+#include <Errors.h>
 #include <Message.h>
 #include <MenuItem.h>
 #include <PopUpMenu.h>
@@ -14,11 +15,13 @@
 
 #include "AddLabel.h"
 #include "ErrorCheck.h"
+#include "FailureSummary.h"
 #include "Huemark.h"
 #include "IconColoring.h"
 #include "IconMenuItem.h"
 #include "LabelPalette.h"
 #include "RemoveLabel.h"
+#include "RunReport.h"
 #include "Settings.h"
 #include "mouseWin.h"
 
@@ -57,21 +60,21 @@ make_label_menu(const BMessage* settings)
 
 picker_outcome
 carry_out_choice(const char* chosen, BMessage* refs, bool doTint, bool doModify,
-	BMessage* settings)
+	BMessage* settings, LabelRunReport* report)
 {
 	if (strcmp(chosen, PICKER_SETTINGS) == 0)
 		return PICKER_OPEN_SETTINGS;
 
 	if (strcmp(chosen, PICKER_NO_LABEL) == 0) {
 		printf("<remove>\n");
-		RemoveLabel(refs, doModify);
+		RemoveLabel(refs, doModify, report);
 		printf("</remove>\n");
 		return PICKER_REMOVED;
 	}
 
 	BString label(chosen);
 	printf("<add>\n");
-	AddLabel(refs, &label, doTint, doModify, settings);
+	AddLabel(refs, &label, doTint, doModify, settings, report);
 	printf("</add>\n");
 	return PICKER_ADDED;
 }
@@ -79,6 +82,13 @@ carry_out_choice(const char* chosen, BMessage* refs, bool doTint, bool doModify,
 void
 Huemark::ProcessRefs(BMessage* refs)
 {
+	// The files of the command line that were not found count as failed
+	// files of this run; they are the report's first lines.
+	LabelRunReport report;
+	for (const std::string& path : fMissingFiles)
+		report.Fail(path, status_text(B_ENTRY_NOT_FOUND));
+	fMissingFiles.clear();
+
 	BMessage settings;
 	bool doTint;
 	bool doModify;
@@ -98,9 +108,14 @@ Huemark::ProcessRefs(BMessage* refs)
 	BString chosen(item->Label());
 	delete menu;
 
-	if (carry_out_choice(chosen.String(), refs, doTint, doModify, &settings)
+	if (carry_out_choice(chosen.String(), refs, doTint, doModify, &settings, &report)
 			== PICKER_OPEN_SETTINGS) {
 		fArgvReceived = false;
 		fRefsReceived = false;
+		return;
 	}
+	// After the trace, the files that failed, for the user and for the
+	// scripts that read the exit status.
+	print_failure_summary(stderr, "Huemark", report);
+	fFailedFiles += (int32)report.Failures().size();
 }

@@ -8,6 +8,7 @@
 
 class BMessage;
 class BPopUpMenu;
+class LabelRunReport;
 
 // The texts of the two fixed items. The ellipsis is the single character
 // U+2026, not three full stops.
@@ -33,5 +34,6 @@ enum picker_outcome {
 // Carries out the chosen item's text, compared byte for byte with the two
 // fixed texts: "settings…" touches nothing, "no label" removes the labels,
 // any other text applies that label. Prints the bracketing trace lines.
+// `report`, when given, learns of each file done and each file that failed.
 picker_outcome carry_out_choice(const char* chosen, BMessage* refs, bool doTint,
-	bool doModify, BMessage* settings);
+	bool doModify, BMessage* settings, LabelRunReport* report = nullptr);

@@ -61,6 +61,8 @@ int main(int argc, char** argv)
 
 	Huemark* app = new Huemark();
 	app->Run();
+	// Non-zero when a file failed, so scripts and file managers can tell.
+	int status = app->ExitStatus();
 	delete app;
-	return 0;
+	return status;
 }

@@ -3,10 +3,12 @@
 #include "AddLabel.h"
 
 #include "ErrorCheck.h"
+#include "FileRun.h"
 #include "IconBackup.h"
 #include "IconColoring.h"
 #include "IconLookup.h"
 #include "LabelPalette.h"
+#include "LabellingTints.h"
 #include "RunReport.h"
 
 #include <Bitmap.h>
@@ -27,14 +29,17 @@ namespace {
 // a file that could not be opened is looked up again, as it may have
 // appeared since.
 void
-set_modification_time(const entry_ref* ref, BNode& node)
+set_modification_time(const entry_ref* ref, BNode& node, FileRun& run)
 {
+	status_t status;
 	if (node.InitCheck() == B_OK) {
-		node.SetModificationTime(time(NULL));
-		return;
+		status = node.SetModificationTime(time(NULL));
+	} else {
+		BEntry entry(ref, true);
+		status = entry.SetModificationTime(time(NULL));
 	}
-	BEntry entry(ref, true);
-	entry.SetModificationTime(time(NULL));
+	if (status != B_OK)
+		run.Fail(status);
 }
 
 bool
@@ -44,44 +49,54 @@ has_attr(const BNode& node, const char* name)
 	return node.GetAttrInfo(name, &info) == B_OK;
 }
 
-void
-write_label(BNode& node, const char* name)
+// True when the label is on the file.
+bool
+write_label(BNode& node, const char* name, FileRun& run)
 {
 	ssize_t written = node.WriteAttr(LABEL_ATTR, B_STRING_TYPE, 0, name, strlen(name) + 1);
-	if (written <= 0)
-		error_check("node.WriteAttr(" LABEL_ATTR ") ", (long)written);
+	if (written > 0)
+		return true;
+	error_check("node.WriteAttr(" LABEL_ATTR ") ", (long)written);
+	run.Fail(written < 0 ? (status_t)written : B_ERROR);
+	return false;
 }
 
 // The icons the file shows now, its own after a backup or a restore. Both
 // are asked for; false when either failed, the bitmap then being undefined.
 bool
-refresh_icons(BNodeInfo& nodeInfo, BBitmap* large, BBitmap* mini)
+refresh_icons(BNodeInfo& nodeInfo, BBitmap* large, BBitmap* mini, FileRun& run)
 {
 	bool ok = true;
 	status_t status = nodeInfo.GetTrackerIcon(large, B_LARGE_ICON);
 	if (status != B_OK) {
 		error_check("node_info.GetTrackerIcon(large_icon) ", status);
+		run.Fail(status);
 		ok = false;
 	}
 	status = nodeInfo.GetTrackerIcon(mini, B_MINI_ICON);
 	if (status != B_OK) {
 		error_check("node_info.GetTrackerIcon(mini_icon) ", status);
+		run.Fail(status);
 		ok = false;
 	}
 	return ok;
 }
 
 void
-tint_and_set(BNodeInfo& nodeInfo, BBitmap* large, BBitmap* mini, rgb_color color)
+tint_and_set(BNodeInfo& nodeInfo, BBitmap* large, BBitmap* mini, rgb_color color, FileRun& run)
 {
 	tint_icon_data((unsigned char*)large->Bits(), large->BitsLength(), color);
 	tint_icon_data((unsigned char*)mini->Bits(), mini->BitsLength(), color);
 	status_t status = nodeInfo.SetIcon(large, B_LARGE_ICON);
-	if (status != B_OK)
+	if (status != B_OK) {
 		error_check("node_info.SetIcon(large_icon) ", status);
+		run.Fail(status);
+	}
 	status = nodeInfo.SetIcon(mini, B_MINI_ICON);
-	if (status != B_OK)
+	if (status != B_OK) {
 		error_check("node_info.SetIcon(mini_icon) ", status);
+		run.Fail(status);
+	}
 }
 
 // The scratch pair that carries icons between the lookup or refresh, the
@@ -92,73 +107,114 @@ struct IconPair {
 	BBitmap mini{BRect(0, 0, 15, 15), B_CMAP8, true};
 };
 
+// What the lookup's icons may be written over.
+enum class TintOver {
+	kAnything,		// a file without a large icon of its own that is now labelled
+	kOnlyTints,		// a labelled file without a backup: its own large icon, if any,
+					// may be a user's icon kept because its backup failed
+	kNothing,		// the label could not be written: look up, write nothing
+};
+
 void
-lookup_tint_and_set(entry_ref* ref, BNodeInfo& nodeInfo, rgb_color color)
+lookup_tint_and_set(BNode& node, const entry_ref* ref, BNodeInfo& nodeInfo, rgb_color color,
+	TintOver over, FileRun& run)
 {
 	IconPair icons;
 	BBitmap* large = &icons.large;
 	BBitmap* mini = &icons.mini;
-	status_t status = icon_lookup_on_node(ref, nodeInfo, large, mini);
+	bool platformChoice = false;
+	status_t status = icon_lookup_on_node(ref, nodeInfo, large, mini, &platformChoice);
 	if (status != B_OK) {
 		error_check("MyGetTrackerIcon() ", status);
+		run.Fail("no icon found to tint");
 		return;
 	}
-	tint_and_set(nodeInfo, large, mini, color);
+	if (over == TintOver::kNothing)
+		return;
+	if (over == TintOver::kOnlyTints) {
+		BaseIcons base(node, nodeInfo);
+		if (!platformChoice)
+			base.Adopt(large, mini);
+		if (classify_own_icon(node, B_LARGE_ICON, base) == OwnIcon::kUsers)
+			return;
+	}
+	tint_and_set(nodeInfo, large, mini, color, run);
 }
 
 void
-refresh_tint_and_set(BNodeInfo& nodeInfo, rgb_color color)
+refresh_tint_and_set(BNodeInfo& nodeInfo, rgb_color color, FileRun& run)
 {
 	IconPair icons;
-	if (refresh_icons(nodeInfo, &icons.large, &icons.mini))
-		tint_and_set(nodeInfo, &icons.large, &icons.mini, color);
+	if (refresh_icons(nodeInfo, &icons.large, &icons.mini, run))
+		tint_and_set(nodeInfo, &icons.large, &icons.mini, color, run);
 }
 
 // `node` is the file the ref leads to with links followed, opened once for
 // every step of the row (and for the lookup, which asks the same file).
+//
+// The order of the system calls keeps the file's own icons safe whatever
+// step a run is stopped at: a file's own icons are backed up, as a pair,
+// before the label goes on, and icons are tinted only once the label is on
+// and, for its own icons, the backup was made. So an unlabelled file still
+// shows its own icons (any backup it carries is a copy of them), and a
+// labelled file with tinted own icons has their backup. The trace keeps
+// the order of the decisions: lines of a step done early are held back.
 void
 label_file(entry_ref* ref, BNode& node, const char* name, bool doTint, bool hasColor,
-	rgb_color color)
+	rgb_color color, FileRun& run)
 {
 	BNodeInfo nodeInfo(&node);
 
 	if (!has_attr(node, LABEL_ATTR)) {
-		printf("NO LABEL\n");
-		write_label(node, name);
 		// Reading the icon answers whether the file has one and is the
 		// backup's read too.
 		ssize_t largeIcon = read_large_icon(node);
 		if (largeIcon < 0) {
+			printf("NO LABEL\n");
+			bool labelled = write_label(node, name, run);
 			printf("NO ICON\n");
+			// Tinted icons on a file without its label would pass for
+			// its own at the next labelling.
 			if (doTint && hasColor)
-				lookup_tint_and_set(ref, nodeInfo, color);
+				lookup_tint_and_set(node, ref, nodeInfo, color,
+					labelled ? TintOver::kAnything : TintOver::kNothing, run);
 			return;
 		}
+		HeldTrace backupTrace;
+		status_t backup = backup_icon_pair(node, largeIcon, backupTrace);
+		printf("NO LABEL\n");
+		bool labelled = write_label(node, name, run);
 		printf("GOT ICON\n");
-		// A backup that failed is the only copy of the user's icon that
-		// could have been made: overwriting the icon now would lose it.
-		bool backedUp = backup_icons(node, largeIcon);
-		if (!doTint || !hasColor || !backedUp)
+		backupTrace.Print();
+		if (backup != B_OK)
+			run.Fail(backup);
+		// Without a backup the icon is the only copy of the user's icon;
+		// without the label a tint would pass for it at the next run.
+		if (!doTint || !hasColor || backup != B_OK || !labelled)
 			return;
-		refresh_tint_and_set(nodeInfo, color);
+		refresh_tint_and_set(nodeInfo, color, run);
 		return;
 	}
 
 	printf("LABEL\n");
-	write_label(node, name);
+	write_label(node, name, run);
 	if (!doTint || !hasColor)
 		return;
 	ssize_t largeBackup = read_large_backup(node);
 	if (largeBackup < 0) {
 		printf("NO BACKUP-ICON\n");
-		lookup_tint_and_set(ref, nodeInfo, color);
+		lookup_tint_and_set(node, ref, nodeInfo, color, TintOver::kOnlyTints, run);
 		return;
 	}
 	printf("GOT BACKUP-ICON\n");
 	// Tinting starts again from the untinted icon, so relabelling gives the
 	// same icons as a first labelling with the new colour.
-	restore_icons(node, largeBackup);
-	refresh_tint_and_set(nodeInfo, color);
+	HeldTrace restoreTrace;
+	status_t restore = restore_icons(node, largeBackup, restoreTrace);
+	restoreTrace.Print();
+	if (restore != B_OK)
+		run.Fail(restore);
+	refresh_tint_and_set(nodeInfo, color, run);
 }
 
 }  // namespace
@@ -178,10 +234,13 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 	entry_ref ref;
 	while (refs->FindRef("refs", 0, &ref) == B_OK) {
 		{
+			FileRun run(&ref, report);
 			BNode node(&ref);
-			label_file(&ref, node, name, doTint, hasColor, color);
+			if (node.InitCheck() != B_OK)
+				run.FailOpen(node.InitCheck());
+			label_file(&ref, node, name, doTint, hasColor, color, run);
 			if (doModify)
-				set_modification_time(&ref, node);
+				set_modification_time(&ref, node, run);
 		}
 		if (report != nullptr)
 			report->FileDone();

@@ -4,6 +4,7 @@
 #include "AddLabel.h"
 #include "ErrorCheck.h"
 
+#include <Errors.h>
 #include <Node.h>
 #include <TypeConstants.h>
 
@@ -49,47 +50,23 @@ read_source(BNode& node, const IconCopy& copy)
 
 // Writes what read_source() gave. An empty value or a failed read counts as
 // a failed read, printed with the status the read returned.
-bool
-write_copy(BNode& node, const IconCopy& copy, ssize_t read)
+status_t
+write_copy(BNode& node, const IconCopy& copy, ssize_t read, HeldTrace& trace)
 {
 	if (read <= 0) {
-		error_check(copy.readFailure, (long)read);
-		return false;
+		trace.ErrorCheck(copy.readFailure, (long)read);
+		return read < 0 ? (status_t)read : B_ERROR;
 	}
 	ssize_t written = node.WriteAttr(copy.destination, copy.type, 0, copy_buffer().data(),
 		(size_t)read);
 	if (written <= 0) {
-		error_check(copy.writeFailure, (long)written);
-		return false;
+		trace.ErrorCheck(copy.writeFailure, (long)written);
+		return written < 0 ? (status_t)written : B_ERROR;
 	}
-	return true;
-}
-
-// The mini copy is due only when its source exists: a source that can't be
-// read at all (absent, or refused) is skipped without a word, as a failed
-// GetAttrInfo would be, while an empty one still fails its copy.
-bool
-copy_attr_if_present(BNode& node, const IconCopy& copy)
-{
-	ssize_t read = read_source(node, copy);
-	if (read < 0)
-		return true;
-	return write_copy(node, copy, read);
+	return B_OK;
 }
 
 }  // namespace
-
-bool
-backup_icons(BNode& node)
-{
-	return backup_icons(node, read_source(node, kLargeBackup));
-}
-
-bool
-restore_icons(BNode& node)
-{
-	return restore_icons(node, read_source(node, kLargeRestore));
-}
 
 ssize_t
 read_large_icon(BNode& node)
@@ -103,16 +80,42 @@ read_large_backup(BNode& node)
 	return read_source(node, kLargeRestore);
 }
 
-bool
-backup_icons(BNode& node, ssize_t largeRead)
+status_t
+backup_icon_pair(BNode& node, ssize_t largeRead, HeldTrace& trace)
 {
-	bool ok = write_copy(node, kLargeBackup, largeRead);
-	return copy_attr_if_present(node, kMiniBackup) && ok;
+	status_t status = write_copy(node, kLargeBackup, largeRead, trace);
+	if (status != B_OK) {
+		// Older backups of an unlabelled file hold the icons it has now,
+		// so none of them is the only copy of anything.
+		node.RemoveAttr(LARGE_BACKUP_ATTR);
+		node.RemoveAttr(MINI_BACKUP_ATTR);
+		return status;
+	}
+	// The mini copy is due only when the file has a mini icon: one that
+	// can't be read at all (absent, or refused) is skipped without a word,
+	// as a failed GetAttrInfo would be, while an empty one still fails.
+	ssize_t miniRead = read_source(node, kMiniBackup);
+	if (miniRead >= 0) {
+		status = write_copy(node, kMiniBackup, miniRead, trace);
+	} else {
+		status = node.RemoveAttr(MINI_BACKUP_ATTR);
+		if (status == B_ENTRY_NOT_FOUND)
+			status = B_OK;
+	}
+	if (status != B_OK) {
+		node.RemoveAttr(LARGE_BACKUP_ATTR);
+		node.RemoveAttr(MINI_BACKUP_ATTR);
+	}
+	return status;
 }
 
-bool
-restore_icons(BNode& node, ssize_t largeRead)
+status_t
+restore_icons(BNode& node, ssize_t largeRead, HeldTrace& trace)
 {
-	bool ok = write_copy(node, kLargeRestore, largeRead);
-	return copy_attr_if_present(node, kMiniRestore) && ok;
+	status_t status = write_copy(node, kLargeRestore, largeRead, trace);
+	ssize_t miniRead = read_source(node, kMiniRestore);
+	if (miniRead < 0)
+		return status;
+	status_t mini = write_copy(node, kMiniRestore, miniRead, trace);
+	return status != B_OK ? status : mini;
 }

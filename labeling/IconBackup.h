@@ -1,20 +1,15 @@
 // The attribute copies between a file's own icons and the labelling
-// engine's backups, shared by applying and removing a label.
+// engine's backups, shared by applying and removing a label. Their trace
+// lines go to a HeldTrace, since the engine makes some of these copies
+// before the steps whose lines come first.
 #pragma once
+
+#include <SupportDefs.h>
 
 #include <sys/types.h>
 
 class BNode;
-
-// Copies BEOS:L:STD_ICON to HUEMARK:L:ICON_BKP and, when the file has one,
-// BEOS:M:STD_ICON to HUEMARK:M:ICON_BKP, overwriting older backups. Prints
-// each failed read or write. True when every copy that was due succeeded.
-bool backup_icons(BNode& node);
-
-// The reverse: the large backup back to BEOS:L:STD_ICON and, when there is
-// a mini backup, that to BEOS:M:STD_ICON. The backups stay. True when every
-// copy that was due succeeded.
-bool restore_icons(BNode& node);
+class HeldTrace;
 
 // The file's own large icon (read_large_icon) or the large backup
 // (read_large_backup) read whole into this thread's copy buffer: its size,
@@ -23,8 +18,16 @@ bool restore_icons(BNode& node);
 ssize_t read_large_icon(BNode& node);
 ssize_t read_large_backup(BNode& node);
 
-// backup_icons() and restore_icons() going on from that read, so a row
-// that had to know whether the attribute exists reads it only once. Nothing
-// else may use the copy buffer between the read and the call.
-bool backup_icons(BNode& node, ssize_t largeRead);
-bool restore_icons(BNode& node, ssize_t largeRead);
+// Backs up the icons as a pair or not at all, going on from
+// read_large_icon() (nothing else may use the copy buffer in between):
+// BEOS:L:STD_ICON to HUEMARK:L:ICON_BKP, then BEOS:M:STD_ICON to
+// HUEMARK:M:ICON_BKP when the file has a mini icon, else an older mini
+// backup is removed, so the pair never mixes two moments. A failed large
+// copy writes no mini backup; after any failure no backup is left at all. B_OK, or the first failure's status (B_ERROR for a read that
+// gave nothing), the failed read or write printed into `trace`.
+status_t backup_icon_pair(BNode& node, ssize_t largeRead, HeldTrace& trace);
+
+// The reverse, going on from read_large_backup(): the large backup back to
+// BEOS:L:STD_ICON and, when there is a mini backup, that to
+// BEOS:M:STD_ICON. The backups stay. B_OK, or the first failure's status.
+status_t restore_icons(BNode& node, ssize_t largeRead, HeldTrace& trace);

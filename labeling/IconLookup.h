@@ -4,6 +4,7 @@
 #include <SupportDefs.h>
 
 class BBitmap;
+class BNode;
 class BNodeInfo;
 struct entry_ref;
 
@@ -18,6 +19,14 @@ status_t MyGetTrackerIcon(entry_ref* ref, BBitmap* large, BBitmap* mini);
 
 // The same chain on a file its caller has open already: `nodeInfo` is set
 // to the node `ref` leads to with links followed, and `ref` gives only the
-// name printed. Both bitmaps must be given.
+// name printed. Both bitmaps must be given. `platformChoice`, when given,
+// says whether the icons came from the last step, the only one that may
+// give the file's own icon.
 status_t icon_lookup_on_node(const entry_ref* ref, BNodeInfo& nodeInfo, BBitmap* large,
-	BBitmap* mini);
+	BBitmap* mini, bool* platformChoice = nullptr);
+
+// The icons labelling starts from for a file without icons of its own: the
+// same chain, printing nothing, whose last step gives what the platform
+// shows for a file with no icon of its own (its type's, else the generic
+// icon of its kind), never the file's own. `nodeInfo` is set to `node`.
+status_t labelling_base_icons(BNode& node, BNodeInfo& nodeInfo, BBitmap* large, BBitmap* mini);

@@ -3,29 +3,61 @@
 
 #include "AddLabel.h"
 #include "ErrorCheck.h"
+#include "FileRun.h"
 #include "IconBackup.h"
+#include "LabellingTints.h"
 #include "RunReport.h"
 
 #include <Entry.h>
 #include <Message.h>
+#include <Errors.h>
 #include <Node.h>
+#include <NodeInfo.h>
 
 #include <cstdio>
 #include <ctime>
 
 namespace {
 
-void
-remove_attr(BNode& node, const char* name, const char* failure)
+// B_OK when the attribute is gone, whether it was there or not; a failure
+// other than absence is printed with `failure` and told to the report.
+status_t
+remove_attr(BNode& node, const char* name, const char* failure, HeldTrace& trace, FileRun& run)
 {
 	status_t status = node.RemoveAttr(name);
-	if (status != B_OK)
-		error_check(failure, status);
+	if (status == B_OK)
+		return B_OK;
+	trace.ErrorCheck(failure, status);
+	if (status == B_ENTRY_NOT_FOUND)
+		return B_OK;
+	run.Fail(status);
+	return status;
+}
+
+// One own icon of a labelled file without a backup: removed when labelling
+// wrote it (or to print, as ever, that there is none), kept when it is the
+// user's, whose backup failed when the file was labelled.
+status_t
+remove_tinted_icon(BNode& node, icon_size size, BaseIcons& base, HeldTrace& trace, FileRun& run)
+{
+	if (classify_own_icon(node, size, base) == OwnIcon::kUsers)
+		return B_OK;
+	if (size == B_LARGE_ICON)
+		return remove_attr(node, LARGE_ICON_ATTR, "node.RemoveAttr(" LARGE_ICON_ATTR ") ", trace,
+			run);
+	return remove_attr(node, MINI_ICON_ATTR, "node.RemoveAttr(" MINI_ICON_ATTR ") ", trace, run);
 }
 
 // `node` is the file the ref leads to with links followed.
+//
+// The label comes off last: only once the icons are back (restored from
+// the backups, or labelling's tints removed), so a run stopped at any step
+// leaves a labelled file that the next run finishes, never an unlabelled
+// file showing a tint that the next labelling would take for its own. The
+// backups go only after the label. Lines of the steps done before the
+// label's removal are held back to keep the trace in decision order.
 void
-unlabel_file(BNode& node)
+unlabel_file(BNode& node, FileRun& run)
 {
 	attr_info info;
 
@@ -34,23 +66,43 @@ unlabel_file(BNode& node)
 		return;
 	}
 	printf("GOT LABEL\n");
-	remove_attr(node, LABEL_ATTR, "node.RemoveAttr(" LABEL_ATTR ") ");
 	// Reading the backup answers whether there is one and is the
 	// restore's read too.
 	ssize_t largeBackup = read_large_backup(node);
+	HeldTrace iconTrace;
+	HeldTrace labelTrace;
 	if (largeBackup < 0) {
+		BNodeInfo nodeInfo(&node);
+		BaseIcons base(node, nodeInfo);
+		status_t large = remove_tinted_icon(node, B_LARGE_ICON, base, iconTrace, run);
+		status_t mini = remove_tinted_icon(node, B_MINI_ICON, base, iconTrace, run);
+		if (large == B_OK && mini == B_OK)
+			remove_attr(node, LABEL_ATTR, "node.RemoveAttr(" LABEL_ATTR ") ", labelTrace, run);
+		labelTrace.Print();
 		printf("NO BACKUP-ICON\n");
-		remove_attr(node, LARGE_ICON_ATTR, "node.RemoveAttr(" LARGE_ICON_ATTR ") ");
-		remove_attr(node, MINI_ICON_ATTR, "node.RemoveAttr(" MINI_ICON_ATTR ") ");
+		iconTrace.Print();
 		return;
 	}
-	printf("GOT BACKUP-ICON\n");
 	// The backups are the only copy of the file's own icons: after a failed
-	// restore they stay, so a later removal can try again.
-	if (!restore_icons(node, largeBackup))
+	// restore they stay, and so does the label, so a later removal tries
+	// again.
+	status_t restore = restore_icons(node, largeBackup, iconTrace);
+	status_t label = restore;
+	if (restore == B_OK)
+		label = remove_attr(node, LABEL_ATTR, "node.RemoveAttr(" LABEL_ATTR ") ", labelTrace, run);
+	else
+		run.Fail(restore);
+	labelTrace.Print();
+	printf("GOT BACKUP-ICON\n");
+	iconTrace.Print();
+	if (label != B_OK)
 		return;
-	remove_attr(node, LARGE_BACKUP_ATTR, "node.RemoveAttr(" LARGE_BACKUP_ATTR ") ");
-	remove_attr(node, MINI_BACKUP_ATTR, "node.RemoveAttr(" MINI_BACKUP_ATTR ") ");
+	HeldTrace backupTrace;
+	remove_attr(node, LARGE_BACKUP_ATTR, "node.RemoveAttr(" LARGE_BACKUP_ATTR ") ", backupTrace,
+		run);
+	remove_attr(node, MINI_BACKUP_ATTR, "node.RemoveAttr(" MINI_BACKUP_ATTR ") ", backupTrace,
+		run);
+	backupTrace.Print();
 }
 
 }  // namespace
@@ -66,15 +118,21 @@ RemoveLabel(BMessage* refs, bool doModify, LabelRunReport* report)
 			// One open serves the row and the modification time; a file
 			// that could not be opened is looked up again for the time, as
 			// it may have appeared since.
+			FileRun run(&ref, report);
 			BNode node(&ref);
-			unlabel_file(node);
+			if (node.InitCheck() != B_OK)
+				run.FailOpen(node.InitCheck());
+			unlabel_file(node, run);
 			if (doModify) {
+				status_t status;
 				if (node.InitCheck() == B_OK) {
-					node.SetModificationTime(time(NULL));
+					status = node.SetModificationTime(time(NULL));
 				} else {
 					BEntry entry(&ref, true);
-					entry.SetModificationTime(time(NULL));
+					status = entry.SetModificationTime(time(NULL));
 				}
+				if (status != B_OK)
+					run.Fail(status);
 			}
 		}
 		if (report != nullptr)

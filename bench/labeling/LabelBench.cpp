@@ -121,11 +121,14 @@ BM_AddLabelOnly(benchmark::State& state)
 	run_add(state, false, false);
 }
 
+// Removing labels: from files with their own icons (restored from the
+// backups), or from plain files whose tinted icons labelling wrote (told
+// apart from a user's icons and removed).
 void
-BM_RemoveLabelOwnIcons(benchmark::State& state)
+run_remove(benchmark::State& state, bool ownIcons)
 {
 	int count = (int)state.range(0);
-	std::string dir = make_files(count, true);
+	std::string dir = make_files(count, ownIcons);
 	BMessage settings;
 	BString label("Hot");
 	for (auto _ : state) {
@@ -145,6 +148,18 @@ BM_RemoveLabelOwnIcons(benchmark::State& state)
 		benchmark::Counter::kIsRate);
 	state.counters["per_file"] = benchmark::Counter((double)count * state.iterations(),
 		benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void
+BM_RemoveLabelOwnIcons(benchmark::State& state)
+{
+	run_remove(state, true);
+}
+
+void
+BM_RemoveLabelPlainFilesTinted(benchmark::State& state)
+{
+	run_remove(state, false);
 }
 
 // The platform calls that labelling a file without icons makes (row of an
@@ -235,6 +250,8 @@ BENCHMARK(BM_AddLabelOwnIconsTint)->Arg(2000)->Arg(10000)->Arg(50000)
 	->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RemoveLabelOwnIcons)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)
 	->UseRealTime();
+BENCHMARK(BM_RemoveLabelPlainFilesTinted)->Arg(10000)->Iterations(1)
+	->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AddLabelPlainFilesTint)->Arg(2000)->Arg(10000)->Arg(50000)
 	->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AddLabelOwnIconsNoTint)->Arg(2000)->Arg(10000)->Arg(50000)

@@ -3,6 +3,7 @@
 // then the cases where labelling goes wrong most easily.
 #include "AddLabel.h"
 #include "LabelPalette.h"
+#include "RemoveLabel.h"
 
 #include "EngineTestSupport.h"
 #include "LabelStateSupport.h"
@@ -123,22 +124,33 @@ TEST_F(AddLabelTest, EachRowOfTheDecisionTable)
 			"NO LABEL\nGOT ICON\n", {hot, kOwnLarge, kOwnMini, kOwnLarge, kOwnMini}},
 		{"row5", {cool, kOwnLarge, kOwnMini, kBackupLarge, kBackupMini}, false, "LABEL\n",
 			{hot, kOwnLarge, kOwnMini, kBackupLarge, kBackupMini}},
-		{"row6", {cool, kOwnLarge, kOwnMini, {}, {}}, true,
-			"LABEL\nNO BACKUP-ICON\n" + lookup_trace("row6"),
+		// The icons an earlier labelling wrote are tinted over from the
+		// lookup's icon.
+		{"row6", {cool, expected_tint(kTypeLarge, LightBlue), expected_tint(kTypeMini, LightBlue),
+			{}, {}}, true, "LABEL\nNO BACKUP-ICON\n" + lookup_trace("row6"),
 			{hot, expected_tint(kTypeLarge, Red), expected_tint(kTypeMini, Red), {}, {}}},
+		// Own icons no labelling wrote on a labelled file without a backup
+		// (its backup failed): they are the only copy and stay as they are.
+		{"row6-users-icons", {cool, kOwnLarge, kOwnMini, {}, {}}, true,
+			"LABEL\nNO BACKUP-ICON\n" + lookup_trace("row6-users-icons"),
+			{hot, kOwnLarge, kOwnMini, {}, {}}},
 		{"row7", {cool, kOwnLarge, kOwnMini, kBackupLarge, kBackupMini}, true,
 			"LABEL\nGOT BACKUP-ICON\n",
 			{hot, expected_tint(kBackupLarge, Red), expected_tint(kBackupMini, Red), kBackupLarge,
 				kBackupMini}},
 		// An icon attribute that is there but empty reads as 0 bytes: its
-		// copy is a failed read with status 0 and writes nothing, and the
-		// other icon's copy still runs.
+		// copy is a failed read with status 0 and writes nothing. Backups
+		// are a pair or nothing: no lone large or mini backup stays.
 		{"row3-empty-mini", {{}, kOwnLarge, Bytes{}, {}, {}}, false,
 			"NO LABEL\nGOT ICON\n" + empty_read(MINI_ICON_ATTR),
-			{hot, kOwnLarge, Bytes{}, kOwnLarge, {}}},
+			{hot, kOwnLarge, Bytes{}, {}, {}}},
 		{"row3-empty-large", {{}, Bytes{}, kOwnMini, {}, {}}, false,
 			"NO LABEL\nGOT ICON\n" + empty_read(LARGE_ICON_ATTR),
-			{hot, Bytes{}, kOwnMini, {}, kOwnMini}},
+			{hot, Bytes{}, kOwnMini, {}, {}}},
+		// An own large icon without a mini one takes an older mini backup
+		// away, so the pair is of one moment.
+		{"row3-stale-mini-backup", {{}, kOwnLarge, {}, kBackupLarge, kBackupMini}, false,
+			"NO LABEL\nGOT ICON\n", {hot, kOwnLarge, {}, kOwnLarge, {}}},
 		{"row7-empty-mini-backup", {cool, kOwnLarge, kOwnMini, kBackupLarge, Bytes{}}, true,
 			"LABEL\nGOT BACKUP-ICON\n" + empty_read(MINI_BACKUP_ATTR),
 			{hot, expected_tint(kBackupLarge, Red), tintedMini, kBackupLarge, Bytes{}}},
@@ -286,21 +298,46 @@ TEST_F(AddLabelTest, AVanishedFileIsReportedAndTheBatchGoesOn)
 	EXPECT_FALSE(refs.HasRef("refs"));
 }
 
-TEST_F(AddLabelTest, AFailedBackupLeavesTheOwnIconsAlone)
+// A backup that can't be written leaves a labelled file with its own,
+// untinted icons and no backup: no later run may tint over them or remove
+// them. Whole attribute space full, or room for the large backup only.
+TEST_F(AddLabelTest, AFailedBackupLeavesTheOwnIconsAloneForGood)
 {
-	std::string path = NewFile("full", {{}, kOwnLarge, kOwnMini, {}, {}});
-	if (!enginetest::fill_attribute_space(path))
-		GTEST_SKIP() << "this file system never runs out of attribute space";
-	std::string trace = label_files({path}, "Hot", true);
-	std::string failure = std::string("node.WriteAttr(HUEMARK:L:ICON_BKP) Explanation: ")
-		+ status_text(B_DEVICE_FULL) + "\n";
-	const std::string head = "NO LABEL\nGOT ICON\n" + failure;
-	EXPECT_EQ(trace.substr(0, head.size()), head) << trace;
-	EXPECT_EQ(trace.find("SetIcon"), std::string::npos) << trace;
-	EXPECT_EQ(read_attr(path, LABEL_ATTR), enginetest::label_bytes("Hot"));
-	EXPECT_EQ(read_attr(path, LARGE_ICON_ATTR), kOwnLarge) << "the only copy of the icon";
-	EXPECT_EQ(read_attr(path, MINI_ICON_ATTR), kOwnMini);
-	EXPECT_FALSE(read_attr(path, LARGE_BACKUP_ATTR).has_value());
+	struct Case {
+		const char* leaf;
+		size_t room;
+		const char* probe;
+		const char* failedWrite;
+	};
+	const Case cases[] = {
+		{"full", 160, "user.zprobe", "node.WriteAttr(HUEMARK:L:ICON_BKP) "},
+		{"room-for-large", 1024 + 16, "user." LARGE_BACKUP_ATTR,
+			"node.WriteAttr(HUEMARK:M:ICON_BKP) "},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.leaf);
+		std::string path = NewFile(c.leaf, {{}, kOwnLarge, kOwnMini, {}, {}});
+		if (!enginetest::fill_attribute_space(path, c.room, c.probe))
+			GTEST_SKIP() << "this file system never runs out of attribute space";
+		std::string trace = label_files({path}, "Hot", true);
+		const std::string head = std::string("NO LABEL\nGOT ICON\n") + c.failedWrite
+			+ "Explanation: " + status_text(B_DEVICE_FULL) + "\n";
+		EXPECT_EQ(trace, head);
+		const FileState kept = {enginetest::label_bytes("Hot"), kOwnLarge, kOwnMini, {}, {}};
+		expect_state(path, kept);
+
+		// Relabelled with tinting: the lookup runs, its icon is not written.
+		EXPECT_EQ(label_files({path}, "Hot", true),
+			"LABEL\nNO BACKUP-ICON\n" + lookup_trace(c.leaf));
+		expect_state(path, kept);
+
+		// Unlabelled: the icons are not labelling's tints and stay.
+		BMessage refs(B_REFS_RECEIVED);
+		enginetest::add_ref(&refs, path);
+		EXPECT_EQ(enginetest::capture_stdout([&] { RemoveLabel(&refs, false); }),
+			"GOT LABEL\nNO BACKUP-ICON\n");
+		expect_state(path, {{}, kOwnLarge, kOwnMini, {}, {}});
+	}
 }
 
 TEST(AddLabelFileSystemTest, NoUserAttributes)
@@ -318,10 +355,9 @@ TEST(AddLabelFileSystemTest, NoUserAttributes)
 	const std::string head = "NO LABEL\nnode.WriteAttr(META:label) Explanation: ";
 	ASSERT_EQ(trace.substr(0, head.size()), head) << trace;
 	EXPECT_NE(trace.find("\nNO ICON\nFile: plain ("), std::string::npos) << trace;
-	EXPECT_NE(trace.find("node_info.SetIcon(large_icon) Explanation: "), std::string::npos)
-		<< trace;
-	EXPECT_NE(trace.find("node_info.SetIcon(mini_icon) Explanation: "), std::string::npos)
-		<< trace;
+	// Without its label a file is given no tinted icon: the next labelling
+	// would take it for the file's own.
+	EXPECT_EQ(trace.find("SetIcon"), std::string::npos) << trace;
 	EXPECT_GE(enginetest::mtime_of(path), before);
 	EXPECT_EQ(test::read_file(path), "data");
 }

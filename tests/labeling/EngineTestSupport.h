@@ -186,14 +186,16 @@ private:
 namespace enginetest {
 
 // Fills the file's extended-attribute space (ext4 keeps all of a file's
-// attributes in the inode and one block) until a small value still fits
-// but an icon-sized one does not. False when the file system never runs
-// out (no limit, or values kept elsewhere).
+// attributes in the inode and one block) until a value of `room` bytes
+// under the name `probeName` still fits, but little more: by default a
+// small value fits and an icon-sized one does not. False when the file
+// system never runs out (no limit, or values kept elsewhere).
 inline bool
-fill_attribute_space(const std::string& path)
+fill_attribute_space(const std::string& path, size_t room = 160,
+	const char* probeName = "user.zprobe")
 {
 	const std::string filler(200, 'f');
-	const std::string probe(160, 'p');
+	const std::string probe(room, 'p');
 	int count = 0;
 	for (; count < 2000; count++) {
 		std::string name = "user.zfill" + std::to_string(count);
@@ -203,8 +205,8 @@ fill_attribute_space(const std::string& path)
 	if (count == 2000 || errno != ENOSPC)
 		return false;
 	while (count > 0) {
-		if (setxattr(path.c_str(), "user.zprobe", probe.data(), probe.size(), 0) == 0) {
-			removexattr(path.c_str(), "user.zprobe");
+		if (setxattr(path.c_str(), probeName, probe.data(), probe.size(), 0) == 0) {
+			removexattr(path.c_str(), probeName);
 			return true;
 		}
 		count--;

@@ -8,6 +8,7 @@
 #include "LabelStateSupport.h"
 
 #include <Errors.h>
+#include <GenericIcons.h>
 #include <String.h>
 
 #include <ctime>
@@ -28,6 +29,17 @@ const Bytes kOwnMini = make_icon(16, 1);
 const Bytes kTintLarge = enginetest::expected_tint(kOwnLarge, Red);
 const Bytes kTintMini = enginetest::expected_tint(kOwnMini, Red);
 const Bytes kHot = enginetest::label_bytes("Hot");
+
+// What labelling tints on a file of no type without icons of its own: the
+// generic document icon.
+Bytes
+generic(icon_size size)
+{
+	const uint8* bits = platform::GenericIcons::Bits(platform::GenericIcon::kDocument, size);
+	return Bytes(bits, bits + (size == B_LARGE_ICON ? 1024 : 256));
+}
+const Bytes kLabelledLarge = enginetest::expected_tint(generic(B_LARGE_ICON), Red);
+const Bytes kLabelledMini = enginetest::expected_tint(generic(B_MINI_ICON), Red);
 
 
 
@@ -65,24 +77,41 @@ TEST(RemoveLabelTest, EachRowOfTheDecisionTable)
 		// Row 1 does not look at backups.
 		{"row1-backups", {{}, kTintLarge, {}, kOwnLarge, {}}, "NO LABEL\n",
 			{{}, kTintLarge, {}, kOwnLarge, {}}},
-		{"row2", {kHot, kTintLarge, kTintMini, {}, {}}, "GOT LABEL\nNO BACKUP-ICON\n",
+		// The icons labelling wrote go.
+		{"row2", {kHot, kLabelledLarge, kLabelledMini, {}, {}}, "GOT LABEL\nNO BACKUP-ICON\n",
 			{{}, {}, {}, {}, {}}},
+		// Relabelled with tinting where only the platform's choice offers an
+		// icon: each label tinted the last one, and the result is still
+		// recognised as labelling's.
+		{"row2-tinted-thrice",
+			{kHot, enginetest::expected_tint(enginetest::expected_tint(kLabelledLarge, Blue), Green),
+				enginetest::expected_tint(enginetest::expected_tint(kLabelledMini, Blue), Green),
+				{}, {}},
+			"GOT LABEL\nNO BACKUP-ICON\n", {{}, {}, {}, {}, {}}},
+		// Own icons that no labelling wrote (their backup failed, or they
+		// came after a label without tinting) are the user's and stay.
+		{"row2-users-icons", {kHot, kOwnLarge, kOwnMini, {}, {}}, "GOT LABEL\nNO BACKUP-ICON\n",
+			{{}, kOwnLarge, kOwnMini, {}, {}}},
+		{"row2-tint-of-users-icon", {kHot, kTintLarge, kLabelledMini, {}, {}},
+			"GOT LABEL\nNO BACKUP-ICON\n", {{}, kTintLarge, {}, {}, {}}},
 		// Labelled with tinting off and no icon of its own: both removals fail.
 		{"row2-no-icons", {kHot, {}, {}, {}, {}},
 			"GOT LABEL\nNO BACKUP-ICON\n" + absent_removal(LARGE_ICON_ATTR)
 				+ absent_removal(MINI_ICON_ATTR),
 			{{}, {}, {}, {}, {}}},
-		// A mini icon of its own but no large one: no backup was made, and
-		// the mini icon goes too.
+		// A mini icon of its own but no large one, labelled without
+		// tinting: no backup was made, and the user's mini icon stays.
 		{"row2-mini-only", {kHot, {}, kOwnMini, {}, {}},
-			"GOT LABEL\nNO BACKUP-ICON\n" + absent_removal(LARGE_ICON_ATTR), {{}, {}, {}, {}, {}}},
+			"GOT LABEL\nNO BACKUP-ICON\n" + absent_removal(LARGE_ICON_ATTR),
+			{{}, {}, kOwnMini, {}, {}}},
 		{"row3", {kHot, kTintLarge, kTintMini, kOwnLarge, kOwnMini}, "GOT LABEL\nGOT BACKUP-ICON\n",
 			{{}, kOwnLarge, kOwnMini, {}, {}}},
-		// An empty mini backup is a failed restore: both backups stay.
+		// An empty mini backup is a failed restore: the label and both
+		// backups stay.
 		{"row3-empty-mini-backup", {kHot, kTintLarge, kTintMini, kOwnLarge, Bytes{}},
 			"GOT LABEL\nGOT BACKUP-ICON\nnode.ReadAttr(" MINI_BACKUP_ATTR ") Explanation: "
 				+ std::string(status_text(B_OK)) + "\n",
-			{{}, kOwnLarge, kTintMini, kOwnLarge, Bytes{}}},
+			{kHot, kOwnLarge, kTintMini, kOwnLarge, Bytes{}}},
 		// No mini backup: the tinted mini icon stays, and its backup's
 		// removal fails.
 		{"row3-no-mini-backup", {kHot, kTintLarge, kTintMini, kOwnLarge, {}},
@@ -132,7 +161,7 @@ TEST(RemoveLabelTest, ModificationTimeFollowsTheOption)
 	EXPECT_FALSE(read_attr(path, LABEL_ATTR).has_value());
 }
 
-TEST(RemoveLabelTest, AFailedRestoreKeepsTheBackups)
+TEST(RemoveLabelTest, AFailedRestoreKeepsTheLabelAndTheBackups)
 {
 	// The own large icon is gone (tinting wrote only a mini icon), and the
 	// attribute space is full, so putting the large icon back fails.
@@ -147,7 +176,9 @@ TEST(RemoveLabelTest, AFailedRestoreKeepsTheBackups)
 		+ "node.WriteAttr(BEOS:L:STD_ICON) Explanation: " + status_text(B_DEVICE_FULL) + "\n";
 	EXPECT_EQ(trace.substr(0, head.size()), head) << trace;
 	EXPECT_EQ(trace.find("RemoveAttr(HUEMARK"), std::string::npos) << trace;
-	EXPECT_FALSE(read_attr(path, LABEL_ATTR).has_value());
+	// The file stays labelled and backed up, so the next removal tries
+	// again and the next labelling restores instead of backing up a tint.
+	EXPECT_EQ(read_attr(path, LABEL_ATTR), kHot);
 	EXPECT_EQ(read_attr(path, LARGE_BACKUP_ATTR), kOwnLarge) << "the only copy of the icon";
 	EXPECT_EQ(read_attr(path, MINI_BACKUP_ATTR), kOwnMini);
 }
@@ -178,8 +209,8 @@ TEST(RemoveLabelFileSystemTest, ReadOnlyFileSystemLosesNothing)
 	apply_state(path, start);
 	ASSERT_TRUE(tmpfs.RemountReadOnly());
 	std::string ro = std::string("Explanation: ") + status_text(B_READ_ONLY_DEVICE) + "\n";
-	EXPECT_EQ(unlabel({path}), "GOT LABEL\nnode.RemoveAttr(META:label) " + ro
-		+ "GOT BACKUP-ICON\nnode.WriteAttr(BEOS:L:STD_ICON) " + ro
+	// The restore fails first, so the label is not even tried.
+	EXPECT_EQ(unlabel({path}), "GOT LABEL\nGOT BACKUP-ICON\nnode.WriteAttr(BEOS:L:STD_ICON) " + ro
 		+ "node.WriteAttr(BEOS:M:STD_ICON) " + ro);
 	expect_state(path, start);
 }

@@ -24,15 +24,26 @@ class ChildProcess {
 public:
 	// Starts `program` with `args` (argv[1..]) in `workingDir` (empty: the
 	// test's own), with the test's environment plus `extraEnv` ("NAME=value").
+	// With `captureErrors` its standard error is collected too (Errors()),
+	// else it goes to the test's.
 	ChildProcess(const std::string& program, const std::vector<std::string>& args,
-		const std::vector<std::string>& extraEnv = {}, const std::string& workingDir = "")
+		const std::vector<std::string>& extraEnv = {}, const std::string& workingDir = "",
+		bool captureErrors = false)
 	{
 		int fds[2];
 		if (pipe2(fds, O_CLOEXEC) != 0)
 			return;
+		int errorFds[2] = {-1, -1};
+		if (captureErrors && pipe2(errorFds, O_CLOEXEC) != 0) {
+			close(fds[0]);
+			close(fds[1]);
+			return;
+		}
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+		if (captureErrors)
+			posix_spawn_file_actions_adddup2(&actions, errorFds[1], STDERR_FILENO);
 		if (!workingDir.empty())
 			posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
 
@@ -58,7 +69,12 @@ public:
 		posix_spawn_file_actions_destroy(&actions);
 		close(fds[1]);
 		fReadFd = fds[0];
-		fReader = std::thread([this] { ReadLoop(); });
+		fReader = std::thread([this] { ReadLoop(fReadFd, &fOutput); });
+		if (captureErrors) {
+			close(errorFds[1]);
+			fErrorFd = errorFds[0];
+			fErrorReader = std::thread([this] { ReadLoop(fErrorFd, &fErrors); });
+		}
 	}
 
 	~ChildProcess()
@@ -70,8 +86,12 @@ public:
 		}
 		if (fReader.joinable())
 			fReader.join();
+		if (fErrorReader.joinable())
+			fErrorReader.join();
 		if (fReadFd >= 0)
 			close(fReadFd);
+		if (fErrorFd >= 0)
+			close(fErrorFd);
 	}
 
 	bool Started() const { return fPid > 0; }
@@ -81,6 +101,13 @@ public:
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		return fOutput;
+	}
+
+	// Standard error so far, when it is captured.
+	std::string Errors()
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		return fErrors;
 	}
 
 	// Waits until the output contains `text`; false after `seconds`.
@@ -114,6 +141,8 @@ public:
 		}
 		if (fReader.joinable())
 			fReader.join();
+		if (fErrorReader.joinable())
+			fErrorReader.join();
 		if (exitCode != nullptr)
 			*exitCode = fStatus;
 		return true;
@@ -127,25 +156,28 @@ public:
 	}
 
 private:
-	void ReadLoop()
+	void ReadLoop(int fd, std::string* into)
 	{
 		char buffer[4096];
 		for (;;) {
-			ssize_t n = read(fReadFd, buffer, sizeof(buffer));
+			ssize_t n = read(fd, buffer, sizeof(buffer));
 			if (n <= 0)
 				break;
 			std::lock_guard<std::mutex> lock(fLock);
-			fOutput.append(buffer, n);
+			into->append(buffer, n);
 		}
 	}
 
 	pid_t fPid = -1;
 	int fReadFd = -1;
+	int fErrorFd = -1;
 	bool fExited = false;
 	int fStatus = 0;
 	std::thread fReader;
+	std::thread fErrorReader;
 	std::mutex fLock;
 	std::string fOutput;
+	std::string fErrors;
 };
 
 }  // namespace test
