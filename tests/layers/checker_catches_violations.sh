@@ -20,6 +20,8 @@ make_tree() {
 	echo '#pragma once' >"$1/prog/App.h"
 	mkdir -p "$1/labeling"
 	printf '#include <Node.h>\n' >"$1/labeling/AddLabel.h"
+	mkdir -p "$1/huelabel"
+	printf '#include <Node.h>\n#include "AddLabel.h"\n' >"$1/huelabel/main.cpp"
 }
 
 # expect NAME WANT_STATUS FILE LINE: add LINE to FILE of a fresh tree.
@@ -47,5 +49,6 @@ expect platform-includes-program 1 platform/interface/Window.h '#include "App.h"
 expect engine-includes-window 1 labeling/AddLabel.h '#include <Window.h>'
 expect engine-includes-program 1 labeling/AddLabel.h '#include "App.h"'
 expect program-uses-engine 0 prog/main.cpp '#include "AddLabel.h"'
+expect command-line-tool-uses-window 1 huelabel/main.cpp '#include <Window.h>'
 expect system-header-is-fine 0 platform/support/SupportDefs.h '#include <sys/types.h>'
 exit $((failures > 0))
