@@ -4,18 +4,15 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <AppDefs.h>
-#include <EntryRef.h>
 #include <Errors.h>
 #include <Looper.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <NodeMonitor.h>
-#include <Path.h>
 #include <Query.h>
 #include <Volume.h>
 
@@ -92,19 +89,15 @@ public:
 			BLooper::MessageReceived(message);
 			return;
 		}
+		// The update carries the entry's path: a ref made of the device,
+		// directory and name alone can't be resolved on Linux.
 		int32 opcode, device;
-		int64 directory;
-		const char* name;
+		const char* path;
 		if (message->FindInt32("opcode", &opcode) != B_OK
 			|| message->FindInt32("device", &device) != B_OK
-			|| message->FindInt64("directory", &directory) != B_OK
-			|| message->FindString("name", &name) != B_OK)
+			|| message->FindString("path", &path) != B_OK)
 			return;
-		entry_ref ref(device, directory, name);
-		BPath path(&ref);
-		if (path.InitCheck() != B_OK)
-			return;
-		std::string real = path.Path();
+		std::string real = path;
 		for (const SearchRoot& root : fRoots) {
 			if (root.device != device)
 				continue;

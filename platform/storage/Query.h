@@ -12,7 +12,8 @@
 // made through the platform, by any process, that makes a file enter or
 // leave the result is posted to the target as B_QUERY_UPDATE ("opcode"
 // B_ENTRY_CREATED or B_ENTRY_REMOVED, "device", "directory", "node",
-// "name"). Live reports follow the index; queries answered by walking have
+// "name", and "path", the entry's absolute path, since a ref made from the
+// numbers alone can't be resolved on Linux). Live reports follow the index; queries answered by walking have
 // none.
 //
 // Threads: a query belongs to one thread. Live reports are posted from the
