@@ -20,6 +20,7 @@
 #include "LabelPalette.h"
 #include "RemoveLabel.h"
 #include "Settings.h"
+#include "TerminalPicker.h"
 #include "mouseWin.h"
 
 void
@@ -79,6 +80,10 @@ carry_out_choice(const char* chosen, BMessage* refs, bool doTint, bool doModify,
 void
 Huemark::ProcessRefs(BMessage* refs)
 {
+	// Without a display: the same menu in the terminal (TerminalPicker.cpp).
+	if (pick_in_terminal_without_display(refs))
+		return;
+
 	BMessage settings;
 	bool doTint;
 	bool doModify;
