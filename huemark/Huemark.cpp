@@ -8,6 +8,7 @@
 #include <Entry.h>
 #include <Message.h>
 
+#include "TerminalPicker.h"
 #include "setWin.h"
 
 Huemark::Huemark()
@@ -72,6 +73,8 @@ Huemark::ReadyToRun()
 		PostMessage(B_QUIT_REQUESTED);
 		return;
 	}
+	// Without a display the window can't open (TerminalPicker.cpp).
+	require_display_for_settings();
 	setWin* window = new setWin();
 	window->Show();
 }

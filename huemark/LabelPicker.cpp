@@ -23,6 +23,7 @@
 #include "RemoveLabel.h"
 #include "RunReport.h"
 #include "Settings.h"
+#include "TerminalPicker.h"
 #include "mouseWin.h"
 
 void
@@ -88,6 +89,14 @@ Huemark::ProcessRefs(BMessage* refs)
 	for (const std::string& path : fMissingFiles)
 		report.Fail(path, status_text(B_ENTRY_NOT_FOUND));
 	fMissingFiles.clear();
+
+	// Without a display: the same menu in the terminal (TerminalPicker.cpp),
+	// the same engine and the same report.
+	if (pick_in_terminal_without_display(refs, &report)) {
+		print_failure_summary(stderr, "Huemark", report);
+		fFailedFiles += (int32)report.Failures().size();
+		return;
+	}
 
 	BMessage settings;
 	bool doTint;

@@ -27,6 +27,11 @@ uint8 BScreen::IndexForColor(uint8 red, uint8 green, uint8 blue, uint8 alpha) co
 	return platform::ColorMap::Instance().IndexForColor(red, green, blue);
 }
 
+bool BScreen::DisplayAvailable(std::string* why)
+{
+	return platform::Display::TryGet(why) != NULL;
+}
+
 uint8 BScreen::IndexForColor(rgb_color color) const
 {
 	return platform::ColorMap::Instance().IndexForColor(color);

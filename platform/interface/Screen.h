@@ -5,6 +5,8 @@
 // map.
 #pragma once
 
+#include <string>
+
 #include <GraphicsDefs.h>
 #include <InterfaceDefs.h>
 #include <Point.h>
@@ -33,6 +35,13 @@ public:
 	rgb_color ColorForIndex(uint8 index) const;
 	// Where the pointer is, in screen coordinates.
 	status_t GetPointer(BPoint* where, uint32* buttons = NULL) const;
+
+	// Whether this process has a display or can open one (the first call
+	// opens it, as the first window would). When not, `why`, if given,
+	// names what was tried ("cannot open X display (DISPLAY is not set)"),
+	// and a program can offer another way instead of ending: making a
+	// window without a display ends the process.
+	static bool DisplayAvailable(std::string* why = NULL);
 
 private:
 	bool fValid;

@@ -145,6 +145,10 @@ void LiveQueryHub::CatchUp(Live* live)
 		update.AddInt64("node", change.entry.node);
 		update.AddString("name", change.entry.name.c_str());
 		update.AddString("be:directory_path", change.entry.directoryPath.c_str());
+		// The entry's absolute path as it was written: Linux can't open a
+		// directory by its inode, so a receiver could not resolve the ref
+		// from the numbers alone.
+		update.AddString("path", path.c_str());
 		if (spec.target.SendMessage(&update) != B_OK && spec.lost)
 			spec.lost->fetch_add(1);
 	}

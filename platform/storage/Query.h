@@ -12,8 +12,9 @@
 // made through the platform, by any process, that makes a file enter or
 // leave the result is posted to the target as B_QUERY_UPDATE ("opcode"
 // B_ENTRY_CREATED or B_ENTRY_REMOVED, "device", "directory", "node",
-// "name", and "be:directory_path", the folder's path, so the receiver can
-// reach the file without resolving the folder's inode). Live reports follow the index; queries answered by walking have
+// "name", "be:directory_path", the folder's path, and "path", the entry's
+// absolute path, since a ref made from the numbers alone can't be resolved
+// on Linux). Live reports follow the index; queries answered by walking have
 // none.
 //
 // Threads: a query belongs to one thread. Live reports are posted from the

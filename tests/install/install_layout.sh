@@ -24,9 +24,11 @@ rm -f "$stage.log"
 expected="bin/Huemark
 bin/HuemarkFiles
 bin/HuemarkIndexer
+bin/huelabel
 share/applications/huemark-files.desktop
 share/applications/huemark-indexer.desktop
 share/applications/huemark.desktop
+share/bash-completion/completions/huelabel
 share/doc/huemark/changelog.gz
 share/doc/huemark/copyright
 share/file-manager/actions/huemark.desktop
@@ -44,14 +46,15 @@ share/kservices5/ServiceMenus/huemark.desktop
 share/man/man1/Huemark.1.gz
 share/man/man1/HuemarkFiles.1.gz
 share/man/man1/HuemarkIndexer.1.gz
+share/man/man1/huelabel.1.gz
 share/nemo/actions/huemark.nemo_action"
 # Other programs add their own files; ours must all be there, and nothing
 # may land outside DESTDIR/PREFIX.
 if [[ "$(cd "$stage" && find . -mindepth 1 -maxdepth 1)" != "./opt" ]]; then
 	problem "files outside the prefix: $(cd "$stage" && find . -mindepth 1 -maxdepth 2)"
 fi
-actual="$(cd "$stage$prefix" && find . -type f | sed 's|^\./||' | sort)"
-missing="$(comm -23 <(echo "$expected") <(echo "$actual"))"
+actual="$(cd "$stage$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
+missing="$(LC_ALL=C comm -23 <(echo "$expected") <(echo "$actual"))"
 [[ -z "$missing" ]] || problem "not installed: $missing"
 
 for entry in "$stage$prefix"/share/applications/*.desktop; do

@@ -30,6 +30,10 @@ programs_may="labeling interface storage app graphics support"
 declare -A private_headers=(
 	[storage]="sqlite3.h"
 )
+# Programs that must run without any display: no window kit for them.
+declare -A program_may_override=(
+	[huelabel]="labeling storage app graphics support"
+)
 
 # Which kit (or program folder) owns each header name.
 declare -A owner=()
@@ -107,7 +111,7 @@ for lib in "${!libraries[@]}"; do
 done
 for dir in "${programs[@]}"; do
 	for file in "$dir"/*.h "$dir"/*.cpp; do
-		[[ -e "$file" ]] && check "$file" "program:$dir" "$programs_may"
+		[[ -e "$file" ]] && check "$file" "program:$dir" "${program_may_override[$dir]:-$programs_may}"
 	done
 done
 exit $status

@@ -20,6 +20,8 @@ make_tree() {
 	echo '#pragma once' >"$1/prog/App.h"
 	mkdir -p "$1/labeling"
 	printf '#include <Node.h>\n' >"$1/labeling/AddLabel.h"
+	mkdir -p "$1/huelabel"
+	printf '#include <Node.h>\n#include "AddLabel.h"\n' >"$1/huelabel/main.cpp"
 }
 
 # expect NAME WANT_STATUS FILE LINE: add LINE to FILE of a fresh tree.
@@ -49,5 +51,6 @@ expect engine-includes-program 1 labeling/AddLabel.h '#include "App.h"'
 expect program-uses-engine 0 prog/main.cpp '#include "AddLabel.h"'
 expect private-library-in-header 1 platform/storage/Node.h '#include <sqlite3.h>'
 expect private-library-in-source 0 platform/storage/Node.cpp '#include <sqlite3.h>'
+expect command-line-tool-uses-window 1 huelabel/main.cpp '#include <Window.h>'
 expect system-header-is-fine 0 platform/support/SupportDefs.h '#include <sys/types.h>'
 exit $((failures > 0))

@@ -58,6 +58,9 @@ TEST(LiveQueryTest, SeesLabelsWrittenAndRemovedByAnotherProcess)
 	EXPECT_EQ(directory, 1) << "tmpfs root inode";
 	ASSERT_EQ(created.FindString("name", &name), B_OK);
 	EXPECT_STREQ(name, "song.mp3");
+	const char* path;
+	ASSERT_EQ(created.FindString("path", &path), B_OK);
+	EXPECT_EQ(std::string(path), file);
 
 	// Another label keeps the file in the result: no report.
 	ASSERT_EQ(run_writer({"write", file, "META:label", "Cold"}), 0);
