@@ -11,13 +11,16 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,13 +82,13 @@ public:
 			fWhy = "cannot start sway";
 			return;
 		}
-		// sway names its socket wayland-N, the first free N.
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		// sway names its socket wayland-N, the first free N. The file exists
+		// from bind, a moment before sway listens: wait until it accepts.
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 		while (std::chrono::steady_clock::now() < end) {
 			for (int n = 0; n < 10; n++) {
 				std::string socket = fRuntime + "/wayland-" + std::to_string(n);
-				struct stat st;
-				if (stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+				if (Accepts(socket)) {
 					fSocket = socket;
 					return;
 				}
@@ -104,9 +107,19 @@ public:
 	~HeadlessSway()
 	{
 		if (fPid > 0) {
+			// A compositor still starting up may not act on SIGTERM yet.
 			kill(fPid, SIGTERM);
 			int status;
-			waitpid(fPid, &status, 0);
+			bool ended = false;
+			for (int i = 0; i < 500 && !ended; i++) {
+				ended = waitpid(fPid, &status, WNOHANG) == fPid;
+				if (!ended)
+					std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			}
+			if (!ended) {
+				kill(fPid, SIGKILL);
+				waitpid(fPid, &status, 0);
+			}
 		}
 		if (!fDir.empty())
 			command_output("rm -rf '" + fDir + "'");
@@ -133,6 +146,26 @@ public:
 	}
 
 private:
+	static bool Accepts(const std::string& path)
+	{
+		struct stat st;
+		if (stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+			return false;
+		int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		if (fd < 0)
+			return false;
+		sockaddr_un address = {};
+		address.sun_family = AF_UNIX;
+		if (path.size() >= sizeof(address.sun_path)) {
+			close(fd);
+			return false;
+		}
+		memcpy(address.sun_path, path.c_str(), path.size() + 1);
+		bool accepted = connect(fd, (sockaddr*)&address, sizeof(address)) == 0;
+		close(fd);
+		return accepted;
+	}
+
 	static pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
 		const std::string& log)
 	{
