@@ -6,6 +6,7 @@
 #include "IconBackup.h"
 #include "IconColoring.h"
 #include "IconLookup.h"
+#include "LabelMirror.h"
 #include "LabelPalette.h"
 #include "RunReport.h"
 
@@ -175,6 +176,7 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 	if (doTint && !hasColor)
 		printf("NO COLOR: no label slot is named \"%s\", icons left as they are\n", name);
 
+	LabelMirror mirror(name, settings);
 	entry_ref ref;
 	while (refs->FindRef("refs", 0, &ref) == B_OK) {
 		{
@@ -182,6 +184,7 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 			label_file(&ref, node, name, doTint, hasColor, color);
 			if (doModify)
 				set_modification_time(&ref, node);
+			mirror.FileDone(node);
 		}
 		if (report != nullptr)
 			report->FileDone();
@@ -189,4 +192,5 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 		if (refs->RemoveData("refs", 0) != B_OK)
 			break;
 	}
+	mirror.Finish();
 }

@@ -4,6 +4,7 @@
 #include "AddLabel.h"
 #include "ErrorCheck.h"
 #include "IconBackup.h"
+#include "LabelMirror.h"
 #include "RunReport.h"
 
 #include <Entry.h>
@@ -60,6 +61,7 @@ RemoveLabel(BMessage* refs, bool doModify, LabelRunReport* report)
 {
 	if (refs == nullptr)
 		return;
+	LabelMirror mirror(nullptr, nullptr);
 	entry_ref ref;
 	while (refs->FindRef("refs", 0, &ref) == B_OK) {
 		{
@@ -76,10 +78,12 @@ RemoveLabel(BMessage* refs, bool doModify, LabelRunReport* report)
 					entry.SetModificationTime(time(NULL));
 				}
 			}
+			mirror.FileDone(node);
 		}
 		if (report != nullptr)
 			report->FileDone();
 		if (refs->RemoveData("refs", 0) != B_OK)
 			break;
 	}
+	mirror.Finish();
 }
