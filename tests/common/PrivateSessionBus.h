@@ -2,7 +2,8 @@
 // test's environment (so the services it activates, such as the GVfs
 // metadata daemon, keep their files under the test's XDG folders) and
 // DBUS_SESSION_BUS_ADDRESS pointed at it for the process and its children.
-// Ending the bus ends the services it started, which leave with their bus.
+// The bus runs in a process group of its own, which the services it
+// activates share, so ending the group ends them all.
 #pragma once
 
 #include <cstdlib>
@@ -37,8 +38,13 @@ public:
 		std::string config = configFile.empty() ? "--session" : "--config-file=" + configFile;
 		const char* argv[] = {"dbus-daemon", config.c_str(), "--nofork", "--print-address=3",
 			nullptr};
-		int failed = posix_spawn(&fPid, "/usr/bin/dbus-daemon", &actions, nullptr, (char**)argv,
-			environ);
+		posix_spawnattr_t attributes;
+		posix_spawnattr_init(&attributes);
+		posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+		posix_spawnattr_setpgroup(&attributes, 0);
+		int failed = posix_spawn(&fPid, "/usr/bin/dbus-daemon", &actions, &attributes,
+			(char**)argv, environ);
+		posix_spawnattr_destroy(&attributes);
 		posix_spawn_file_actions_destroy(&actions);
 		close(fds[1]);
 		if (failed != 0) {
@@ -61,7 +67,7 @@ public:
 	~PrivateSessionBus()
 	{
 		if (fPid > 0) {
-			kill(fPid, SIGTERM);
+			kill(-fPid, SIGTERM);
 			int status;
 			waitpid(fPid, &status, 0);
 		}

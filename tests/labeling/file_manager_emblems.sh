@@ -29,7 +29,9 @@ done
 # managers' settings all live under it.
 sandbox=$(mktemp -d /tmp/huemark-fm-XXXXXX)
 pids=()
+bus_pid=""
 cleanup() {
+	[[ -n "$bus_pid" ]] && kill -- "-$(ps -o pgid= -p "$bus_pid" | tr -d ' ')" 2>/dev/null
 	for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
 		kill "${pids[i]}" 2>/dev/null
 		wait "${pids[i]}" 2>/dev/null
@@ -52,9 +54,12 @@ for _ in $(seq 100); do [[ -s "$sandbox/display" ]] && break; sleep 0.1; done
 [[ -s "$sandbox/display" ]] || skip "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$sandbox/display")
 
-bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || skip "dbus-daemon did not start"
+# The bus leads a process group of its own, which the services it starts
+# (the metadata daemon) share: ending the group ends them all.
+bus=$(setsid dbus-daemon --session --fork --print-address=1 --print-pid=1) ||
+	skip "dbus-daemon did not start"
 export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
-pids+=($(sed -n 2p <<<"$bus"))
+bus_pid=$(sed -n 2p <<<"$bus")
 
 folder=$sandbox/Documents
 mkdir -p "$folder"
