@@ -135,7 +135,6 @@ LabelMirror::LabelMirror(const char* label, const BMessage* settings)
 		fSlot = label_slot_for_name(settings, label);
 		fTag = xdg_tag_for_label(label);
 	}
-	fEmblems = std::make_unique<EmblemBatch>();
 }
 
 LabelMirror::~LabelMirror()
@@ -148,6 +147,9 @@ LabelMirror::FileDone(const BNode& node)
 {
 	if (!fActive || node.InitCheck() != B_OK)
 		return;
+	// Looked for at the first file, so a run without files starts nothing.
+	if (fEmblems == nullptr)
+		fEmblems = std::make_unique<EmblemBatch>();
 	if (fEmblems->Available()) {
 		if (fSlot != 0 && !fThemeChecked) {
 			fThemeChecked = true;
@@ -164,8 +166,10 @@ LabelMirror::Finish()
 	if (!fActive)
 		return;
 	fActive = false;
+	if (fEmblems == nullptr)
+		return;
 	fEmblems->Wait();
-	if (!fFiles.empty() && !fEmblems->Available()) {
+	if (!fEmblems->Available()) {
 		fprintf(stderr, "%s: file manager emblems skipped: %s\n", program_invocation_short_name,
 			fEmblems->Reason().c_str());
 	}
