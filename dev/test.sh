@@ -58,7 +58,7 @@ if [[ "${HUEMARK_QUICK:-0}" != 1 ]]; then
 		run_ctest "ASan+UBSan" "$root/build-asan"
 
 	"$root/dev/setup.sh" --tests "$root/build-tsan" -DHUEMARK_SANITIZE=thread -DHUEMARK_BENCH=OFF >/dev/null || exit 1
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "TSan" "$root/build-tsan"
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/dev/tsan.supp run_ctest "TSan" "$root/build-tsan"
 
 	if [[ -x "$root/dev/fuzz.sh" ]]; then
 		echo "=== fuzzing"

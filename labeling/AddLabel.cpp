@@ -7,6 +7,7 @@
 #include "IconBackup.h"
 #include "IconColoring.h"
 #include "IconLookup.h"
+#include "LabelMirror.h"
 #include "LabelPalette.h"
 #include "LabellingTints.h"
 #include "RunReport.h"
@@ -231,6 +232,7 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 	if (doTint && !hasColor)
 		printf("NO COLOR: no label slot is named \"%s\", icons left as they are\n", name);
 
+	LabelMirror mirror(name, settings);
 	entry_ref ref;
 	while (refs->FindRef("refs", 0, &ref) == B_OK) {
 		{
@@ -241,6 +243,10 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 			label_file(&ref, node, name, doTint, hasColor, color, run);
 			if (doModify)
 				set_modification_time(&ref, node, run);
+			// The file managers show what the file carries: a file whose
+			// labelling failed keeps the emblem and tags it had.
+			if (!run.Failed())
+				mirror.FileDone(node);
 		}
 		if (report != nullptr)
 			report->FileDone();
@@ -248,4 +254,5 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 		if (refs->RemoveData("refs", 0) != B_OK)
 			break;
 	}
+	mirror.Finish();
 }

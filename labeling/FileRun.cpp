@@ -35,6 +35,7 @@ FileRun::Fail(status_t status)
 void
 FileRun::Fail(const char* reason)
 {
+	fFailed = true;
 	if (fReport != nullptr)
 		fReport->Fail(named_path(fRef), reason);
 }
@@ -42,6 +43,7 @@ FileRun::Fail(const char* reason)
 void
 FileRun::FailOpen(status_t status)
 {
+	fFailed = true;
 	if (fReport == nullptr)
 		return;
 	std::string path = named_path(fRef);

@@ -20,8 +20,11 @@ public:
 	void FailOpen(status_t status);
 
 	const entry_ref* Ref() const { return fRef; }
+	// Whether any step of the file failed.
+	bool Failed() const { return fFailed; }
 
 private:
 	const entry_ref* fRef;
 	LabelRunReport* fReport;
+	bool fFailed = false;
 };

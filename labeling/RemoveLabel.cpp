@@ -5,6 +5,7 @@
 #include "ErrorCheck.h"
 #include "FileRun.h"
 #include "IconBackup.h"
+#include "LabelMirror.h"
 #include "LabellingTints.h"
 #include "RunReport.h"
 
@@ -112,6 +113,7 @@ RemoveLabel(BMessage* refs, bool doModify, LabelRunReport* report)
 {
 	if (refs == nullptr)
 		return;
+	LabelMirror mirror(nullptr, nullptr);
 	entry_ref ref;
 	while (refs->FindRef("refs", 0, &ref) == B_OK) {
 		{
@@ -134,10 +136,15 @@ RemoveLabel(BMessage* refs, bool doModify, LabelRunReport* report)
 				if (status != B_OK)
 					run.Fail(status);
 			}
+			// The file managers show what the file carries: a file whose
+			// labelling failed keeps the emblem and tags it had.
+			if (!run.Failed())
+				mirror.FileDone(node);
 		}
 		if (report != nullptr)
 			report->FileDone();
 		if (refs->RemoveData("refs", 0) != B_OK)
 			break;
 	}
+	mirror.Finish();
 }

@@ -5,6 +5,7 @@
 // makes the same attribute system calls without any logic, and with
 // run_label_bench.sh for the command-line tools.
 #include "AddLabel.h"
+#include "LabelMirror.h"
 #include "QuietStdout.h"
 #include "RemoveLabel.h"
 
@@ -39,7 +40,9 @@ std::string
 make_files(int count, bool ownIcons)
 {
 	static int batch = 0;
-	std::string dir = gRoot + "/batch" + std::to_string(batch++);
+	// In the home folder, where users' files are: GVfs keeps their
+	// metadata in its "home" tree, found without asking its daemon.
+	std::string dir = gRoot + "/HOME/batch" + std::to_string(batch++);
 	mkdir(dir.c_str(), 0755);
 	std::vector<uint8> large(1024), mini(256);
 	for (int i = 0; i < count; i++) {
@@ -119,6 +122,45 @@ void
 BM_AddLabelOnly(benchmark::State& state)
 {
 	run_add(state, false, false);
+}
+
+// The mirror (emblems and user.xdg.tags) on and off side by side, the
+// label changing every run so each run rewrites what the mirror keeps: the
+// tag list and its record, and the emblem when a metadata service runs
+// (start the benchmark under dbus-run-session for that; without a session
+// bus the emblems are skipped).
+void
+run_relabel(benchmark::State& state, bool mirror)
+{
+	int count = (int)state.range(0);
+	std::string dir = make_files(count, false);
+	BMessage settings;
+	BString labels[2] = {BString("Hot"), BString("Cool")};
+	int turn = 0;
+	LabelMirror::SetEnabled(mirror);
+	for (auto _ : state) {
+		state.PauseTiming();
+		BMessage refs(B_REFS_RECEIVED);
+		add_refs(&refs, dir, count);
+		state.ResumeTiming();
+		bench::QuietStdout quiet;
+		AddLabel(&refs, &labels[turn++ % 2], false, false, &settings);
+	}
+	LabelMirror::SetEnabled(true);
+	state.counters["per_file"] = benchmark::Counter((double)count * state.iterations(),
+		benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void
+BM_RelabelMirrorOff(benchmark::State& state)
+{
+	run_relabel(state, false);
+}
+
+void
+BM_RelabelMirrorOn(benchmark::State& state)
+{
+	run_relabel(state, true);
 }
 
 // Removing labels: from files with their own icons (restored from the
@@ -257,6 +299,11 @@ BENCHMARK(BM_AddLabelPlainFilesTint)->Arg(2000)->Arg(10000)->Arg(50000)
 BENCHMARK(BM_AddLabelOwnIconsNoTint)->Arg(2000)->Arg(10000)->Arg(50000)
 	->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AddLabelOnly)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)
+	->UseRealTime();
+// One first labelling and three relabellings each, one run after the other.
+BENCHMARK(BM_RelabelMirrorOff)->Arg(10000)->Iterations(4)->Unit(benchmark::kMillisecond)
+	->UseRealTime();
+BENCHMARK(BM_RelabelMirrorOn)->Arg(10000)->Iterations(4)->Unit(benchmark::kMillisecond)
 	->UseRealTime();
 
 int

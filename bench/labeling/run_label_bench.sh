@@ -21,3 +21,14 @@ end=$(date +%s%N)
 awk -v ns=$((end - start)) 'BEGIN { printf "setfattr+touch via xargs 10000 files: %.1f us/file\n", ns / 1000 / 10000 }'
 
 "$build/bench/bench_LabelBench" --benchmark_counters_tabular=true
+
+# The mirror into the file managers' emblems, side by side with GIO's own
+# asynchronous writes, in a private D-Bus session with the GVfs metadata
+# daemon (skipped without dbus-run-session).
+if command -v dbus-run-session >/dev/null; then
+	home=$(mktemp -d /tmp/huemark-emblems-XXXXXX)
+	HOME=$home XDG_DATA_HOME=$home/data dbus-run-session -- "$build/bench/floor_emblems" 10000
+	dbus-run-session -- "$build/bench/bench_LabelBench" --benchmark_filter=Relabel \
+		--benchmark_counters_tabular=true
+	rm -rf "$home"
+fi

@@ -52,6 +52,10 @@ struct Sandbox {
 		setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
 		setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
 		setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+		// The user's session bus would reach the user's own services (the
+		// file managers' metadata among them); tests that need a bus start
+		// their own (PrivateSessionBus.h).
+		unsetenv("DBUS_SESSION_BUS_ADDRESS");
 	}
 
 	~Sandbox()
