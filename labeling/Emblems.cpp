@@ -77,6 +77,7 @@ struct EmblemBatch::State {
 	GCancellable* cancellable = nullptr;
 	bool available = false;
 	std::string reason;
+	bool withoutSession = false;
 	int pending = 0;
 	std::vector<bool> changed;
 };
@@ -196,6 +197,7 @@ EmblemBatch::EmblemBatch()
 {
 	if (!session_bus_known()) {
 		fState->reason = "no D-Bus session bus";
+		fState->withoutSession = true;
 		return;
 	}
 	if (!local_metadata_writable()) {
@@ -228,6 +230,11 @@ const std::string&
 EmblemBatch::Reason() const
 {
 	return fState->reason;
+}
+
+bool EmblemBatch::WithoutSession() const
+{
+	return fState->withoutSession;
 }
 
 void

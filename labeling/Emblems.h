@@ -30,6 +30,9 @@ public:
 	// refused a change; every later Add is then ignored.
 	bool Available() const;
 	const std::string& Reason() const;
+	// True when there is no desktop session at all (no session bus): then
+	// no file manager could show an emblem, and a run says nothing of it.
+	bool WithoutSession() const;
 
 	// Starts setting the emblem of `slot` (0: none of ours) on the file at
 	// `path`, an absolute path with links resolved. `index` names the file

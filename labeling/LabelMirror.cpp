@@ -169,7 +169,10 @@ LabelMirror::Finish()
 	if (fEmblems == nullptr)
 		return;
 	fEmblems->Wait();
-	if (!fEmblems->Available()) {
+	// Without a desktop session there is nothing to tell: no file manager
+	// could show the emblem. With one, a missing or refusing metadata
+	// service is said once.
+	if (!fEmblems->Available() && !fEmblems->WithoutSession()) {
 		fprintf(stderr, "%s: file manager emblems skipped: %s\n", program_invocation_short_name,
 			fEmblems->Reason().c_str());
 	}

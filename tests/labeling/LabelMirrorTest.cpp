@@ -1,6 +1,7 @@
 // The engine's mirror of labels into "user.xdg.tags" on real files, on a
-// machine without a D-Bus session (the emblems are skipped with one line on
-// standard error per run), and the engine's trace left as it was.
+// machine without a D-Bus session (the emblems are skipped without a word;
+// a bus without the metadata service gets one line on standard error per
+// run, see EmblemGvfsTest), and the engine's trace left as it was.
 #include "AddLabel.h"
 #include "LabelMirror.h"
 #include "LabelPalette.h"
@@ -156,7 +157,7 @@ TEST_F(LabelMirrorTest, TraceIsTheSameWithTheMirrorOnAndOff)
 		EXPECT_EQ(raw_xattr(path, "user.xdg.tags"), std::nullopt) << path;
 }
 
-TEST_F(LabelMirrorTest, WithoutASessionBusOneLinePerRunOnStandardError)
+TEST_F(LabelMirrorTest, WithoutASessionBusTheEmblemsAreSkippedSilently)
 {
 	std::vector<std::string> paths;
 	for (int i = 0; i < 20; i++)
@@ -164,9 +165,9 @@ TEST_F(LabelMirrorTest, WithoutASessionBusOneLinePerRunOnStandardError)
 	testing::internal::CaptureStderr();
 	Label(paths, "Hot");
 	std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("file manager emblems skipped: no D-Bus session bus\n"), std::string::npos)
-		<< err;
-	EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+	// A headless machine: nothing could show an emblem, and a script's
+	// standard error stays clean.
+	EXPECT_EQ(err, "");
 	// The label and the tag are there all the same.
 	for (const std::string& path : paths) {
 		EXPECT_EQ(raw_xattr(path, "user.META:label"), std::string("Hot", 4));
