@@ -169,6 +169,9 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 {
 	if (refs == nullptr)
 		return;
+	// Files of one type and preferred application share the lookup's
+	// answer for the whole run.
+	IconLookupRun lookupRun;
 	const char* name = label != nullptr ? label->String() : "";
 	rgb_color color = Black;
 	bool hasColor = label_color_for_name(settings, name, &color);

@@ -21,3 +21,19 @@ status_t MyGetTrackerIcon(entry_ref* ref, BBitmap* large, BBitmap* mini);
 // name printed. Both bitmaps must be given.
 status_t icon_lookup_on_node(const entry_ref* ref, BNodeInfo& nodeInfo, BBitmap* large,
 	BBitmap* mini);
+
+// While one lives on a thread, the lookups made on that thread remember
+// their answers: the chain's answer depends only on the file's type, its
+// preferred application and, at the last step, whether it has icons of its
+// own and its kind (document, executable, folder, link), so a file with the
+// same inputs as an earlier one gets the same bitmaps, status and trace
+// lines (replayed byte for byte) without asking the type database again.
+// The type database's reads are remembered for the same span. A labelling
+// run holds one; outside a run every lookup asks afresh.
+class IconLookupRun {
+public:
+	IconLookupRun();
+	~IconLookupRun();
+	IconLookupRun(const IconLookupRun&) = delete;
+	IconLookupRun& operator=(const IconLookupRun&) = delete;
+};

@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,7 +65,62 @@ status_t property_path(const char* type, const char* property, std::string* path
 	return B_OK;
 }
 
+// What ReadCache scopes remember: a property's path to its read's status
+// and bytes. Guarded by sCacheLock.
+struct CachedRead {
+	status_t status;
+	std::vector<uint8> value;
+};
+std::mutex sCacheLock;
+int sCacheScopes = 0;
+std::unordered_map<std::string, CachedRead> sCache;
+
+status_t read_file(const std::string& path, std::vector<uint8>* value)
+{
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return status_from_errno(errno);
+	value->clear();
+	uint8 buffer[4096];
+	for (;;) {
+		ssize_t got = read(fd, buffer, sizeof(buffer));
+		if (got < 0) {
+			if (errno == EINTR)
+				continue;
+			status_t status = status_from_errno(errno);
+			close(fd);
+			return status;
+		}
+		if (got == 0)
+			break;
+		value->insert(value->end(), buffer, buffer + got);
+	}
+	close(fd);
+	return B_OK;
+}
+
+// A write or removal in this process: what a scope remembers of the path
+// is dropped, so the next read sees the disk.
+void forget(const std::string& path)
+{
+	std::lock_guard<std::mutex> lock(sCacheLock);
+	sCache.erase(path);
+}
+
 }  // namespace
+
+TypeDatabase::ReadCache::ReadCache()
+{
+	std::lock_guard<std::mutex> lock(sCacheLock);
+	sCacheScopes++;
+}
+
+TypeDatabase::ReadCache::~ReadCache()
+{
+	std::lock_guard<std::mutex> lock(sCacheLock);
+	if (--sCacheScopes == 0)
+		sCache.clear();
+}
 
 std::string TypeDatabase::IconForTypeProperty(const char* type, bool large)
 {
@@ -121,26 +179,21 @@ status_t TypeDatabase::Read(const char* type, const char* property, std::vector<
 	status_t status = property_path(type, property, &path, &folder);
 	if (status != B_OK)
 		return status;
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return status_from_errno(errno);
-	value->clear();
-	uint8 buffer[4096];
-	for (;;) {
-		ssize_t got = read(fd, buffer, sizeof(buffer));
-		if (got < 0) {
-			if (errno == EINTR)
-				continue;
-			status = status_from_errno(errno);
-			close(fd);
-			return status;
+	{
+		std::lock_guard<std::mutex> lock(sCacheLock);
+		if (sCacheScopes > 0) {
+			auto found = sCache.find(path);
+			if (found != sCache.end()) {
+				*value = found->second.value;
+				return found->second.status;
+			}
 		}
-		if (got == 0)
-			break;
-		value->insert(value->end(), buffer, buffer + got);
 	}
-	close(fd);
-	return B_OK;
+	status = read_file(path, value);
+	std::lock_guard<std::mutex> lock(sCacheLock);
+	if (sCacheScopes > 0)
+		sCache[path] = {status, status == B_OK ? *value : std::vector<uint8>()};
+	return status;
 }
 
 status_t TypeDatabase::Write(const char* type, const char* property, const void* data, size_t size)
@@ -155,6 +208,7 @@ status_t TypeDatabase::Write(const char* type, const char* property, const void*
 	if (Read(type, property, &current) == B_OK && current.size() == size
 		&& (size == 0 || memcmp(current.data(), data, size) == 0))
 		return B_OK;
+	forget(path);
 	status = make_directories(folder);
 	if (status != B_OK)
 		return status;
@@ -182,6 +236,9 @@ status_t TypeDatabase::Write(const char* type, const char* property, const void*
 		unlink(temporary.c_str());
 		return status;
 	}
+	// Again after the rename: a read in another thread between the first
+	// forget and the rename may have remembered the old value.
+	forget(path);
 	return B_OK;
 }
 
@@ -191,8 +248,11 @@ status_t TypeDatabase::Remove(const char* type, const char* property)
 	status_t status = property_path(type, property, &path, &folder);
 	if (status != B_OK)
 		return status;
-	if (unlink(path.c_str()) != 0)
-		return status_from_errno(errno);
+	int result = unlink(path.c_str());
+	int error = errno;
+	forget(path);
+	if (result != 0)
+		return status_from_errno(error);
 	return B_OK;
 }
 
