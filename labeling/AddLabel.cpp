@@ -186,6 +186,9 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 			if (doModify)
 				set_modification_time(&ref, node);
 		}
+		// A file's trace leaves in one piece when standard output is in
+		// blocks (see set_stdout_buffering).
+		fflush(stdout);
 		if (report != nullptr)
 			report->FileDone();
 		// A reference that can't be removed would be found again forever.

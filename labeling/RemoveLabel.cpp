@@ -77,6 +77,9 @@ RemoveLabel(BMessage* refs, bool doModify, LabelRunReport* report)
 				}
 			}
 		}
+		// A file's trace leaves in one piece when standard output is in
+		// blocks (see set_stdout_buffering).
+		fflush(stdout);
 		if (report != nullptr)
 			report->FileDone();
 		if (refs->RemoveData("refs", 0) != B_OK)

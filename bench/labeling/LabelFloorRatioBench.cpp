@@ -1,4 +1,5 @@
-// Labelling plain files with tinting on (each gets the label and a tinted
+// Labelling plain text files (named *.txt, so their type comes from the
+// shared MIME globs and the type database is asked) with tinting on (each gets the label and a tinted
 // copy of the generic icon) against the floor of the same work: the six
 // system calls it needs per file (the label's size and write, the icon's
 // size, the two icon writes, the modification time) made straight on the
@@ -44,7 +45,7 @@ make_files(int count, std::vector<std::string>* paths)
 	paths->clear();
 	for (int i = 0; i < count; i++) {
 		char leaf[32];
-		snprintf(leaf, sizeof(leaf), "/f%06d", i);
+		snprintf(leaf, sizeof(leaf), "/f%06d.txt", i);
 		paths->push_back(dir + leaf);
 		int fd = open(paths->back().c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
 		if (fd < 0) {
