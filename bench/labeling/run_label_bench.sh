@@ -21,3 +21,6 @@ end=$(date +%s%N)
 awk -v ns=$((end - start)) 'BEGIN { printf "setfattr+touch via xargs 10000 files: %.1f us/file\n", ns / 1000 / 10000 }'
 
 "$build/bench/bench_LabelBench" --benchmark_counters_tabular=true
+
+# Ours against the floor in one process, with the ratio per batch size.
+"$build/bench/bench_LabelFloorRatioBench" 1000 10000 50000
