@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <StdoutBuffering.h>
+
 #include "FileManagerActions.h"
 #include "Huemark.h"
 
@@ -32,9 +34,10 @@ const char kUsage[] =
 
 int main(int argc, char** argv)
 {
-	// The trace is read through pipes by scripts and tests as it happens,
-	// so every line must leave the process when it is printed.
-	setvbuf(stdout, NULL, _IOLBF, 0);
+	// On a terminal every trace line leaves when it is printed; through a
+	// pipe or into a file it leaves in blocks, at the latest when a file is
+	// done, before the process waits (a looper, the picker) and at exit.
+	platform::set_stdout_buffering();
 
 	if (argc >= 2) {
 		const char* option = argv[1];

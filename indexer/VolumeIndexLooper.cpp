@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <AppDefs.h>
+#include <AttrProbe.h>
 #include <Errors.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -109,6 +110,10 @@ void VolumeIndexLooper::Start()
 
 bool VolumeIndexLooper::RewriteLabel(const entry_ref& ref)
 {
+	// Most entries carry no label: one attribute request on the path tells,
+	// and only the others are opened and read.
+	if (!ref_may_have_attribute(&ref, kLabelAttribute))
+		return false;
 	BNode node;
 	if (node.SetTo(&ref) != B_OK)
 		return false;

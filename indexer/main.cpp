@@ -4,13 +4,15 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <StdoutBuffering.h>
+
 #include "ML_app.h"
 
 int main(int argc, char** argv)
 {
-	// The trace is meant to be read while the program runs, also when
-	// standard output is a file or a pipe.
-	setvbuf(stdout, NULL, _IOLBF, 0);
+	// The trace is meant to be read while the program runs: line by line on
+	// a terminal, in blocks flushed before every wait through a pipe or file.
+	platform::set_stdout_buffering();
 	if (argc >= 2 && strcmp(argv[1], "--help") == 0) {
 		fputs("Usage: HuemarkIndexer [--help | --version]\n"
 			"\n"

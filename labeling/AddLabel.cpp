@@ -226,6 +226,9 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 {
 	if (refs == nullptr)
 		return;
+	// Files of one type and preferred application share the lookup's
+	// answer for the whole run.
+	IconLookupRun lookupRun;
 	const char* name = label != nullptr ? label->String() : "";
 	rgb_color color = Black;
 	bool hasColor = label_color_for_name(settings, name, &color);
@@ -248,6 +251,9 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 			if (!run.Failed())
 				mirror.FileDone(node);
 		}
+		// A file's trace leaves in one piece when standard output is in
+		// blocks (see set_stdout_buffering).
+		fflush(stdout);
 		if (report != nullptr)
 			report->FileDone();
 		// A reference that can't be removed would be found again forever.

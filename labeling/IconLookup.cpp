@@ -11,6 +11,7 @@
 #include <NodeInfo.h>
 
 #include <GenericIcons.h>
+#include <TypeDatabase.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -89,6 +90,26 @@ both_icons(Getter get, BBitmap* large, BBitmap* mini, status_t* miniStatus)
 
 static status_t run_icon_chain(const entry_ref* ref, BNode* quietNode, BNodeInfo& nodeInfo,
 	BBitmap* large, BBitmap* mini, bool* platformChoice);
+
+namespace {
+// The outermost run of this thread owns the cache scope.
+thread_local int tRuns = 0;
+thread_local platform::TypeDatabase::ReadCache* tTypeReads = nullptr;
+}  // namespace
+
+IconLookupRun::IconLookupRun()
+{
+	if (tRuns++ == 0)
+		tTypeReads = new platform::TypeDatabase::ReadCache;
+}
+
+IconLookupRun::~IconLookupRun()
+{
+	if (--tRuns == 0) {
+		delete tTypeReads;
+		tTypeReads = nullptr;
+	}
+}
 
 status_t
 MyGetTrackerIcon(entry_ref* ref, BBitmap* large, BBitmap* mini)

@@ -30,3 +30,17 @@ status_t icon_lookup_on_node(const entry_ref* ref, BNodeInfo& nodeInfo, BBitmap*
 // shows for a file with no icon of its own (its type's, else the generic
 // icon of its kind), never the file's own. `nodeInfo` is set to `node`.
 status_t labelling_base_icons(BNode& node, BNodeInfo& nodeInfo, BBitmap* large, BBitmap* mini);
+
+// While one lives on a thread, the type database's reads are remembered:
+// the chain asks the same few properties of the same types for every file
+// of a run, most of them files that do not exist, so after the first file
+// of each type it runs from memory. A write or removal by this process is
+// seen at once; another process's, at the next run. A labelling run holds
+// one; outside a run every lookup asks afresh.
+class IconLookupRun {
+public:
+	IconLookupRun();
+	~IconLookupRun();
+	IconLookupRun(const IconLookupRun&) = delete;
+	IconLookupRun& operator=(const IconLookupRun&) = delete;
+};

@@ -141,6 +141,9 @@ RemoveLabel(BMessage* refs, bool doModify, LabelRunReport* report)
 			if (!run.Failed())
 				mirror.FileDone(node);
 		}
+		// A file's trace leaves in one piece when standard output is in
+		// blocks (see set_stdout_buffering).
+		fflush(stdout);
 		if (report != nullptr)
 			report->FileDone();
 		if (refs->RemoveData("refs", 0) != B_OK)

@@ -22,6 +22,9 @@ awk -v ns=$((end - start)) 'BEGIN { printf "setfattr+touch via xargs 10000 files
 
 "$build/bench/bench_LabelBench" --benchmark_counters_tabular=true
 
+# Ours against the floor in one process, with the ratio per batch size.
+"$build/bench/bench_LabelFloorRatioBench" 1000 10000 50000
+
 # The mirror into the file managers' emblems, side by side with GIO's own
 # asynchronous writes, in a private D-Bus session with the GVfs metadata
 # daemon (skipped without dbus-run-session).

@@ -3,6 +3,8 @@
 
 #include <Message.h>
 
+#include <cstdio>
+
 namespace platform {
 
 MessageQueue::MessageQueue(int32 capacity)
@@ -39,6 +41,13 @@ status_t MessageQueue::Pop(QueuedMessage* entry)
 {
 	std::unique_lock<std::mutex> lock(fMutex);
 	while (fCount == 0 && !fClosed && !fWakePending) {
+		// What the looper printed leaves before it sleeps, also when
+		// standard output is in blocks; nothing to write costs nothing.
+		lock.unlock();
+		fflush(stdout);
+		lock.lock();
+		if (fCount != 0 || fClosed || fWakePending)
+			break;
 		fWaiting = true;
 		fNotEmpty.wait(lock);
 		fWaiting = false;

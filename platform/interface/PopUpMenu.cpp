@@ -3,6 +3,8 @@
 
 #include <MenuTracker.h>
 
+#include <cstdio>
+
 BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, menu_layout layout)
 	:
 	BMenu(name, layout),
@@ -36,6 +38,8 @@ BMenuItem* BPopUpMenu::Go(BPoint where, bool deliversMessage, bool openAnyway, b
 	}
 	if (asynchronous)
 		return NULL;
+	// The caller's trace so far leaves before the user is waited for.
+	fflush(stdout);
 	BMenuItem* chosen = tracker->Wait();
 	fOpenTracker = NULL;
 	delete tracker;

@@ -21,6 +21,8 @@ struct Glob {
 	int weight;
 	std::string type;
 	std::string pattern;
+	// The pattern as matched: lowercased once at load unless case-sensitive.
+	std::string matchPattern;
 	bool caseSensitive;
 };
 
@@ -64,6 +66,7 @@ void load_file(const std::string& path, GlobTable* table)
 			third == std::string::npos ? std::string::npos : third - second - 1);
 		std::string flags = third == std::string::npos ? "" : line.substr(third + 1);
 		glob.caseSensitive = flags.find("cs") != std::string::npos;
+		glob.matchPattern = glob.caseSensitive ? glob.pattern : lowercase(glob.pattern);
 		if (glob.pattern.empty() || !BMimeType::IsValid(glob.type.c_str()))
 			continue;
 		if (glob.pattern.size() > 2 && glob.pattern.compare(0, 2, "*.") == 0
@@ -126,8 +129,7 @@ bool MimeGlobs::TypeForName(const char* name, std::string* type)
 	}
 	for (const Glob& glob : globs.patterns) {
 		const char* subject = glob.caseSensitive ? name : lower.c_str();
-		std::string pattern = glob.caseSensitive ? glob.pattern : lowercase(glob.pattern);
-		if (fnmatch(pattern.c_str(), subject, 0) == 0)
+		if (fnmatch(glob.matchPattern.c_str(), subject, 0) == 0)
 			consider(glob, &best);
 	}
 	if (best == nullptr)

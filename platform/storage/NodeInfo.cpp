@@ -60,6 +60,21 @@ status_t write_type_string(BNode* node, const char* attribute, const char* value
 	return put < 0 ? static_cast<status_t>(put) : B_OK;
 }
 
+// The application that opens the file declares icons for the documents it
+// handles: the file's own choice first, then the type's.
+status_t type_app_icons(const BMimeType& mime, const char* type, const char* preferredApp,
+	BBitmap* icon, icon_size size)
+{
+	if (preferredApp != nullptr
+		&& BMimeType(preferredApp).GetIconForType(type, icon, size) == B_OK)
+		return B_OK;
+	char signature[B_MIME_TYPE_LENGTH];
+	if (mime.GetPreferredApp(signature) == B_OK
+		&& BMimeType(signature).GetIconForType(type, icon, size) == B_OK)
+		return B_OK;
+	return B_ENTRY_NOT_FOUND;
+}
+
 }  // namespace
 
 BNodeInfo::BNodeInfo()
@@ -191,21 +206,17 @@ status_t BNodeInfo::GetTrackerIcon(BBitmap* icon, icon_size size) const
 
 	char type[B_MIME_TYPE_LENGTH];
 	if (GetType(type) == B_OK) {
+		char signature[B_MIME_TYPE_LENGTH];
+		// The node's preferred application is read only when the type's
+		// own sources have nothing, as before the split.
 		BMimeType mime(type);
 		if (mime.GetIcon(icon, size) == B_OK)
 			return B_OK;
 		BMimeType supertype;
 		if (mime.GetSupertype(&supertype) == B_OK && supertype.GetIcon(icon, size) == B_OK)
 			return B_OK;
-		// The application that opens the file declares icons for the
-		// documents it handles: the file's own choice first, then the
-		// type's.
-		char signature[B_MIME_TYPE_LENGTH];
-		if (GetPreferredApp(signature) == B_OK
-			&& BMimeType(signature).GetIconForType(type, icon, size) == B_OK)
-			return B_OK;
-		if (mime.GetPreferredApp(signature) == B_OK
-			&& BMimeType(signature).GetIconForType(type, icon, size) == B_OK)
+		bool hasApp = GetPreferredApp(signature) == B_OK;
+		if (type_app_icons(mime, type, hasApp ? signature : nullptr, icon, size) == B_OK)
 			return B_OK;
 	}
 
@@ -213,15 +224,45 @@ status_t BNodeInfo::GetTrackerIcon(BBitmap* icon, icon_size size) const
 	status = fNode->GetStat(&st);
 	if (status != B_OK)
 		return status;
+	return GetGenericIcon(st.st_mode, icon, size);
+}
+
+status_t BNodeInfo::GetTypeTrackerIcon(const char* type, const char* preferredApp,
+	BBitmap* icon, icon_size size)
+{
+	if (icon == nullptr || platform::icon_byte_count(size) == 0)
+		return B_BAD_VALUE;
+	if (type == nullptr)
+		return B_ENTRY_NOT_FOUND;
+	BMimeType mime(type);
+	if (mime.GetIcon(icon, size) == B_OK)
+		return B_OK;
+	BMimeType supertype;
+	if (mime.GetSupertype(&supertype) == B_OK && supertype.GetIcon(icon, size) == B_OK)
+		return B_OK;
+	return type_app_icons(mime, type, preferredApp, icon, size);
+}
+
+status_t BNodeInfo::GetGenericIcon(mode_t mode, BBitmap* icon, icon_size size)
+{
+	if (icon == nullptr || platform::icon_byte_count(size) == 0)
+		return B_BAD_VALUE;
 	platform::GenericIcon kind = platform::GenericIcon::kDocument;
-	if (S_ISLNK(st.st_mode))
+	if (S_ISLNK(mode))
 		kind = platform::GenericIcon::kLink;
-	else if (S_ISDIR(st.st_mode))
+	else if (S_ISDIR(mode))
 		kind = platform::GenericIcon::kFolder;
-	else if (S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
+	else if (S_ISREG(mode) && (mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
 		kind = platform::GenericIcon::kExecutable;
 	return platform::icon_bytes_to_bitmap(platform::GenericIcons::Bits(kind, size),
 		platform::icon_byte_count(size), size, icon);
+}
+
+status_t BNodeInfo::GetStat(struct stat* st) const
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	return fNode->GetStat(st);
 }
 
 status_t BNodeInfo::GetTrackerIcon(const entry_ref* ref, BBitmap* icon, icon_size size)

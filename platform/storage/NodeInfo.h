@@ -5,9 +5,12 @@
 
 #include <Mime.h>
 
+#include <sys/types.h>
+
 class BBitmap;
 class BNode;
 struct entry_ref;
+struct stat;
 
 class BNodeInfo {
 public:
@@ -42,6 +45,18 @@ public:
 	status_t GetTrackerIcon(BBitmap* icon, icon_size size = B_LARGE_ICON) const;
 	static status_t GetTrackerIcon(const entry_ref* ref, BBitmap* icon,
 		icon_size size = B_LARGE_ICON);
+
+	// The two halves of GetTrackerIcon after the node's own icon, for a
+	// caller that remembers their answers across files of one kind:
+	// GetTypeTrackerIcon asks the type (NULL: the node has none), its
+	// supertype, `preferredApp` (the node's own choice, NULL without one)
+	// and the type's preferred application, B_ENTRY_NOT_FOUND when none has
+	// the icon; GetGenericIcon gives the platform's icon for a node of
+	// `mode` (an lstat's st_mode). GetStat is the node's lstat those use.
+	static status_t GetTypeTrackerIcon(const char* type, const char* preferredApp,
+		BBitmap* icon, icon_size size);
+	static status_t GetGenericIcon(mode_t mode, BBitmap* icon, icon_size size);
+	status_t GetStat(struct stat* st) const;
 
 private:
 	BNode* fNode;

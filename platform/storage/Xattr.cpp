@@ -37,6 +37,15 @@ status_t Xattr::Read(const char* path, const char* name, std::vector<uint8>* buf
 	}
 }
 
+status_t Xattr::ExistsThroughLinks(const char* path, const char* name)
+{
+	if (strlen(name) > kMaxNameLength)
+		return B_NAME_TOO_LONG;
+	if (getxattr(path, name, nullptr, 0) >= 0)
+		return B_OK;
+	return status_from_errno(errno);
+}
+
 status_t Xattr::Write(const char* path, const char* name, const void* data, size_t size)
 {
 	if (strlen(name) > kMaxNameLength)

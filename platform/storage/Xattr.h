@@ -24,6 +24,11 @@ public:
 	// hold gives B_FILE_TOO_LARGE or B_DEVICE_FULL; nothing is cut.
 	static status_t Write(const char* path, const char* name, const void* data, size_t size);
 	static status_t Remove(const char* path, const char* name);
+	// Whether `name` exists on the node `path` leads to with a final link
+	// followed: B_OK, or B_ENTRY_NOT_FOUND when the attribute (or the file)
+	// is not there. For a probe made before a node is opened; the value is
+	// not read.
+	static status_t ExistsThroughLinks(const char* path, const char* name);
 	// All names of every namespace.
 	static status_t List(const char* path, std::vector<std::string>* names);
 

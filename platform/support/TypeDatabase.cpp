@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,7 +52,59 @@ status_t property_path(const char* type, const char* property, std::string* path
 	return B_OK;
 }
 
+// What ReadCache scopes remember: a property's path to its read's status
+// and bytes. Guarded by sCacheLock.
+struct CachedRead {
+	status_t status;
+	std::vector<uint8> value;
+};
+std::mutex sCacheLock;
+int sCacheScopes = 0;
+std::unordered_map<std::string, CachedRead> sCache;
+
+status_t read_file(const std::string& path, std::vector<uint8>* value)
+{
+	FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+	if (!fd)
+		return status_from_errno(errno);
+	value->clear();
+	uint8 buffer[4096];
+	for (;;) {
+		ssize_t got = read(fd.Get(), buffer, sizeof(buffer));
+		if (got < 0) {
+			if (errno == EINTR)
+				continue;
+			return status_from_errno(errno);
+		}
+		if (got == 0)
+			break;
+		value->insert(value->end(), buffer, buffer + got);
+	}
+	return B_OK;
+}
+
+// A write or removal in this process: what a scope remembers of the path
+// is dropped, so the next read sees the disk.
+void forget(const std::string& path)
+{
+	std::lock_guard<std::mutex> lock(sCacheLock);
+	sCache.erase(path);
+}
+
 }  // namespace
+
+TypeDatabase::ReadCache::ReadCache()
+{
+	std::lock_guard<std::mutex> lock(sCacheLock);
+	sCacheScopes++;
+}
+
+TypeDatabase::ReadCache::~ReadCache()
+{
+	std::lock_guard<std::mutex> lock(sCacheLock);
+	if (--sCacheScopes == 0)
+		sCache.clear();
+}
 
 std::string TypeDatabase::IconForTypeProperty(const char* type, bool large)
 {
@@ -104,23 +159,21 @@ status_t TypeDatabase::Read(const char* type, const char* property, std::vector<
 	status_t status = property_path(type, property, &path, &folder);
 	if (status != B_OK)
 		return status;
-	FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-	if (!fd)
-		return status_from_errno(errno);
-	value->clear();
-	uint8 buffer[4096];
-	for (;;) {
-		ssize_t got = read(fd.Get(), buffer, sizeof(buffer));
-		if (got < 0) {
-			if (errno == EINTR)
-				continue;
-			return status_from_errno(errno);
+	{
+		std::lock_guard<std::mutex> lock(sCacheLock);
+		if (sCacheScopes > 0) {
+			auto found = sCache.find(path);
+			if (found != sCache.end()) {
+				*value = found->second.value;
+				return found->second.status;
+			}
 		}
-		if (got == 0)
-			break;
-		value->insert(value->end(), buffer, buffer + got);
 	}
-	return B_OK;
+	status = read_file(path, value);
+	std::lock_guard<std::mutex> lock(sCacheLock);
+	if (sCacheScopes > 0)
+		sCache[path] = {status, status == B_OK ? *value : std::vector<uint8>()};
+	return status;
 }
 
 status_t TypeDatabase::Write(const char* type, const char* property, const void* data, size_t size)
@@ -135,6 +188,7 @@ status_t TypeDatabase::Write(const char* type, const char* property, const void*
 	if (Read(type, property, &current) == B_OK && current.size() == size
 		&& (size == 0 || memcmp(current.data(), data, size) == 0))
 		return B_OK;
+	forget(path);
 	status = create_directory_chain(folder, 0700);
 	if (status != B_OK)
 		return status;
@@ -162,6 +216,9 @@ status_t TypeDatabase::Write(const char* type, const char* property, const void*
 		unlink(temporary.c_str());
 		return status;
 	}
+	// Again after the rename: a read in another thread between the first
+	// forget and the rename may have remembered the old value.
+	forget(path);
 	return B_OK;
 }
 
@@ -171,8 +228,11 @@ status_t TypeDatabase::Remove(const char* type, const char* property)
 	status_t status = property_path(type, property, &path, &folder);
 	if (status != B_OK)
 		return status;
-	if (unlink(path.c_str()) != 0)
-		return status_from_errno(errno);
+	int result = unlink(path.c_str());
+	int error = errno;
+	forget(path);
+	if (result != 0)
+		return status_from_errno(error);
 	return B_OK;
 }
 

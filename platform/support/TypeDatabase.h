@@ -39,6 +39,22 @@ public:
 	static status_t Read(const char* type, const char* property, std::vector<uint8>* value);
 	static status_t Write(const char* type, const char* property, const void* data, size_t size);
 	static status_t Remove(const char* type, const char* property);
+
+	// While one lives, Read answers each property from memory after its
+	// first read, a property that does not exist included, so a labelling
+	// run asks the disk once per property instead of once per file. Writes
+	// and removals made through this class update what is remembered;
+	// another process's changes are seen by the next run. Scopes nest; the
+	// memory goes with the last one.
+	//
+	// Threads: any thread; one mutex guards the remembered values.
+	class ReadCache {
+	public:
+		ReadCache();
+		~ReadCache();
+		ReadCache(const ReadCache&) = delete;
+		ReadCache& operator=(const ReadCache&) = delete;
+	};
 };
 
 }  // namespace platform

@@ -7,6 +7,10 @@
 #include <Errors.h>
 #include <MimeType.h>
 
+#include <sys/stat.h>
+
+#include <vector>
+
 namespace {
 
 using enginetest::Bytes;
@@ -241,6 +245,72 @@ TEST(IconLookupTest, NullBitmapsStillReportWhetherBothIconsWereFound)
 	EXPECT_EQ(bits(large), make_icon(32, 10));
 	enginetest::capture_stdout([&] { status = MyGetTrackerIcon(&ref, nullptr, nullptr); });
 	EXPECT_EQ(status, B_OK);
+}
+
+
+// A run remembers the chain's answers per type and preferred application;
+// every file must still get exactly what a lookup of its own gives: the
+// same status, trace and bitmaps, whether its kind, its own icons or its
+// preferred application differ from an earlier file's of the same type.
+TEST(IconLookupTest, ARunGivesEachFileWhatItsOwnLookupGives)
+{
+	test::TempDir dir;
+	const std::string plain = unique_type("application/x-huemark-plain");
+	const std::string iconic = unique_type("application/x-huemark-iconic");
+	const std::string halfIcon = unique_type("application/x-huemark-half");
+	give_type_icons(iconic.c_str(), 4);
+	give_type_icons(halfIcon.c_str(), 5, false);
+	give_app_icons_for(kFileApp, plain.c_str(), 6);
+
+	std::vector<std::string> paths;
+	paths.push_back(make_file(dir, "first", plain.c_str()));
+	paths.push_back(make_file(dir, "second", plain.c_str()));
+	std::string tool = make_file(dir, "tool", plain.c_str());
+	ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
+	paths.push_back(tool);
+	std::string own = make_file(dir, "own", plain.c_str());
+	enginetest::write_attr(own, "BEOS:L:STD_ICON", B_LARGE_ICON_TYPE, make_icon(32, 7));
+	enginetest::write_attr(own, "BEOS:M:STD_ICON", B_MINI_ICON_TYPE, make_icon(16, 7));
+	paths.push_back(own);
+	std::string ownMini = make_file(dir, "own-mini", plain.c_str());
+	enginetest::write_attr(ownMini, "BEOS:M:STD_ICON", B_MINI_ICON_TYPE, make_icon(16, 8));
+	paths.push_back(ownMini);
+	std::string damaged = make_file(dir, "damaged", plain.c_str());
+	enginetest::write_attr(damaged, "BEOS:L:STD_ICON", B_LARGE_ICON_TYPE, Bytes(10, 1));
+	paths.push_back(damaged);
+	std::string withApp = make_file(dir, "with-app", plain.c_str());
+	set_file_app(withApp, kFileApp);
+	paths.push_back(withApp);
+	paths.push_back(make_file(dir, "iconic", iconic.c_str()));
+	paths.push_back(make_file(dir, "half", halfIcon.c_str()));
+	paths.push_back(make_file(dir, "untyped", nullptr));
+	std::string folder = dir.file("folder");
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	paths.push_back(folder);
+
+	std::vector<Lookup> alone;
+	for (const std::string& path : paths)
+		alone.push_back(run_lookup(path));
+	// Twice through in one run: the second pass reads the type database
+	// from what the first remembered.
+	IconLookupRun run;
+	for (int pass = 0; pass < 2; pass++) {
+		for (size_t i = 0; i < paths.size(); i++) {
+			SCOPED_TRACE(paths[i] + " pass " + std::to_string(pass));
+			Lookup inRun = run_lookup(paths[i]);
+			EXPECT_EQ(inRun.status, alone[i].status);
+			EXPECT_EQ(inRun.trace, alone[i].trace);
+			EXPECT_EQ(inRun.large, alone[i].large);
+			EXPECT_EQ(inRun.mini, alone[i].mini);
+		}
+	}
+	// The cases differ among themselves, so the comparison above can fail.
+	EXPECT_NE(alone[0].large, alone[2].large);  // document and executable
+	EXPECT_EQ(alone[3].large, make_icon(32, 7));
+	EXPECT_EQ(alone[4].mini, make_icon(16, 8));
+	EXPECT_EQ(alone[5].large, alone[0].large);  // a damaged icon is passed over
+	EXPECT_EQ(alone[6].large, make_icon(32, 6));
+	EXPECT_EQ(alone[7].large, make_icon(32, 4));
 }
 
 }  // namespace

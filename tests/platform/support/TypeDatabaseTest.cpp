@@ -56,3 +56,31 @@ TEST(TypeDatabase, UnchangedValueIsNotRewritten)
 	ASSERT_EQ(TypeDatabase::Write("text/x-same", "p", "other", 5), B_OK);
 	EXPECT_EQ(test::read_file(path), "other");
 }
+
+// Within a read cache a property is read from disk once, a missing one
+// included: a file another process puts there meanwhile is seen by the
+// next scope only, while this process's own writes and removals are seen
+// at once.
+TEST(TypeDatabase, ReadCacheRemembersUntilItsScopeEndsAndFollowsOwnWrites)
+{
+	const char* type = "application/x-vnd.test-cached";
+	const std::string folder = std::string(getenv("XDG_DATA_HOME"))
+		+ "/huemark-platform/types/application/x-vnd.test-cached";
+	std::vector<uint8> read;
+	{
+		TypeDatabase::ReadCache cache;
+		ASSERT_EQ(TypeDatabase::Read(type, "outside", &read), B_ENTRY_NOT_FOUND);
+		ASSERT_EQ(TypeDatabase::Write(type, "own", "1", 1), B_OK);
+		ASSERT_TRUE(test::write_file(folder + "/outside", "2"));
+		EXPECT_EQ(TypeDatabase::Read(type, "outside", &read), B_ENTRY_NOT_FOUND);
+		ASSERT_EQ(TypeDatabase::Read(type, "own", &read), B_OK);
+		EXPECT_EQ(std::string(read.begin(), read.end()), "1");
+		ASSERT_EQ(TypeDatabase::Write(type, "own", "3", 1), B_OK);
+		ASSERT_EQ(TypeDatabase::Read(type, "own", &read), B_OK);
+		EXPECT_EQ(std::string(read.begin(), read.end()), "3");
+		ASSERT_EQ(TypeDatabase::Remove(type, "own"), B_OK);
+		EXPECT_EQ(TypeDatabase::Read(type, "own", &read), B_ENTRY_NOT_FOUND);
+	}
+	ASSERT_EQ(TypeDatabase::Read(type, "outside", &read), B_OK);
+	EXPECT_EQ(std::string(read.begin(), read.end()), "2");
+}
