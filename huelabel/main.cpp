@@ -1,6 +1,8 @@
 // huelabel: the labels from scripts and terminals. Labelling goes through
 // the same engine as the picker, with the same settings.
 #include <cstdio>
+
+#include <StdoutBuffering.h>
 #include <cstring>
 #include <string>
 
@@ -24,8 +26,9 @@ int main(int argc, char** argv)
 		printf("huelabel %s\n", HUEMARK_VERSION);
 		return kExitOk;
 	}
-	// The engine's trace is line by line, read through pipes as it happens.
-	setvbuf(stdout, NULL, _IOLBF, 0);
+	// Line by line on a terminal; through a pipe in blocks, which the engine
+	// flushes after each file and find --watch after each line.
+	platform::set_stdout_buffering();
 
 	const std::string& command = options.command;
 	if (options.watch && command != "find") {
