@@ -458,6 +458,10 @@ void BWindow::HandlePulse()
 {
 	if (fPulseThread != NULL)
 		fPulseThread->Handled();
+	// The timer may have posted this pulse just before the rate went to
+	// zero; once SetPulseRate(0) has returned, no view gets another one.
+	if (fPulseRate.load() <= 0)
+		return;
 	PulseTree(fTopView);
 }
 
