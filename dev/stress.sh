@@ -6,8 +6,10 @@
 #   runs         how many times each build's suite runs (default 20)
 #   build kinds  "default" (build-test) and/or "asan" (build-asan, with
 #                UBSan); default: default
-# HUEMARK_STRESS_JOBS sets ctest's parallelism (default 6), and
-# HUEMARK_STRESS_LOAD the number of busy loops (default: one per core).
+# HUEMARK_STRESS_JOBS sets ctest's parallelism (default 6),
+# HUEMARK_STRESS_LOAD the number of busy loops (default: one per core), and
+# HUEMARK_STRESS_EXCLUDE a regular expression of tests to leave out (ctest -E),
+# for a known failure being mended elsewhere; the summary names it.
 # The suite's own Xvfb is started when DISPLAY is not set. Logs of failed
 # runs are kept under build-stress-logs/.
 set -uo pipefail
@@ -18,6 +20,8 @@ kinds=("$@")
 ((${#kinds[@]})) || kinds=(default)
 jobs="${HUEMARK_STRESS_JOBS:-6}"
 load="${HUEMARK_STRESS_LOAD:-$(nproc 2>/dev/null || echo 2)}"
+exclude=()
+[[ -n "${HUEMARK_STRESS_EXCLUDE:-}" ]] && exclude=(-E "$HUEMARK_STRESS_EXCLUDE")
 logs="$root/build-stress-logs"
 mkdir -p "$logs"
 
@@ -59,6 +63,7 @@ for _ in $(seq "$load"); do
 	pids+=($!)
 done
 echo "stress: $runs runs of ${kinds[*]} with $load busy loops, ctest -j$jobs, DISPLAY=$DISPLAY"
+[[ -n "${HUEMARK_STRESS_EXCLUDE:-}" ]] && echo "stress: leaving out tests matching '$HUEMARK_STRESS_EXCLUDE'"
 
 declare -A failures=()
 total=0
@@ -73,7 +78,7 @@ for kind in "${kinds[@]}"; do
 	for run in $(seq "$runs"); do
 		log="$logs/$kind-$run.log"
 		start=$SECONDS
-		if (cd "$dir" && env "${env[@]}" ctest --output-on-failure -j "$jobs") >"$log" 2>&1; then
+		if (cd "$dir" && env "${env[@]}" ctest --output-on-failure -j "$jobs" "${exclude[@]}") >"$log" 2>&1; then
 			echo "stress: $kind run $run passed ($((SECONDS - start)) s)"
 			rm -f "$log"
 			continue
@@ -89,7 +94,7 @@ for kind in "${kinds[@]}"; do
 	done
 done
 
-echo "=== stress summary: $total failures in $runs runs of ${kinds[*]}"
+echo "=== stress summary: $total failures in $runs runs of ${kinds[*]}${HUEMARK_STRESS_EXCLUDE:+ (left out: $HUEMARK_STRESS_EXCLUDE)}"
 for key in "${!failures[@]}"; do
 	echo "${failures[$key]}x $key"
 done | sort -rn
