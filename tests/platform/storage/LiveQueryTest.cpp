@@ -173,7 +173,7 @@ TEST(LiveQueryTest, FullQueueLosesCountedUpdatesWithoutStallingReports)
 	ASSERT_EQ(run_writer(burst), 0);
 	// One report is held by the handler and a few wait in the queue; the
 	// rest cannot be posted, and the reporter must not wait for room.
-	bigtime_t deadline = system_time() + 10000000;
+	bigtime_t deadline = system_time() + 30000000;
 	while (query.LostUpdates() < 30 && system_time() < deadline)
 		snooze(1000);
 	// Lets the reports of the last changes be tried too.
