@@ -52,6 +52,48 @@ run_ctest() {
 
 run_ctest "default build" "$root/build-test"
 
+# ctest runs each test in a process of its own; CI also runs each test binary
+# whole once, so state one test leaves behind for the next shows. Each binary
+# gets its own HOME and XDG folders from TestMain. The binaries that use the
+# X server share its pointer and take turns; the others run beside them.
+run_whole_binaries() {
+	local dir="$1/tests" logs failed=() pids=() names=() bin name
+	logs="$(mktemp -d)"
+	echo "=== tests: each binary whole"
+	whole() { (cd "$dir" && "./$1" --gtest_brief=1) >"$logs/$1.log" 2>&1; }
+	display_chain() {
+		local s=0 b
+		for b in "$@"; do whole "$b" || { echo "$b" >>"$logs/failed"; s=1; }; done
+		return $s
+	}
+	local display=()
+	for bin in "$dir"/test_*; do
+		[[ -x "$bin" && -f "$bin" ]] || continue
+		name="$(basename "$bin")"
+		case "$name" in
+			test_interface|test_huemark|test_indexer) display+=("$name") ;;
+			*) whole "$name" || echo "$name" >>"$logs/failed" &
+			   pids+=($!) ;;
+		esac
+	done
+	display_chain "${display[@]}" &
+	pids+=($!)
+	wait "${pids[@]}"
+	if [[ -s "$logs/failed" ]]; then
+		mapfile -t failed <"$logs/failed"
+		for name in "${failed[@]}"; do
+			echo "--- $name run whole:"
+			grep -E '^\[  FAILED  \]|Failure|watchdog' "$logs/$name.log" | head -40
+		done
+		summary+=("binaries whole: FAILED ${failed[*]}")
+		status=1
+	else
+		summary+=("binaries whole: passed")
+	fi
+	rm -rf "$logs"
+}
+run_whole_binaries "$root/build-test"
+
 if [[ "${HUEMARK_QUICK:-0}" != 1 ]]; then
 	"$root/dev/setup.sh" --tests "$root/build-asan" -DHUEMARK_SANITIZE=address -DHUEMARK_BENCH=OFF >/dev/null || exit 1
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$root/dev/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

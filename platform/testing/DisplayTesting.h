@@ -37,10 +37,11 @@ struct WindowInfo {
 std::vector<WindowInfo> list_windows();
 
 // Waits until a visible window with this title has presented a frame;
-// NULL after `timeout` microseconds.
-DisplayWindow* find_window(const char* title, bigtime_t timeout = 5000000);
+// NULL after `timeout` microseconds. The default timeouts are watchdogs,
+// generous because a loaded machine only makes the wait longer.
+DisplayWindow* find_window(const char* title, bigtime_t timeout = 30000000);
 // Waits until no window with this title is known any more.
-bool wait_window_closed(const char* title, bigtime_t timeout = 5000000);
+bool wait_window_closed(const char* title, bigtime_t timeout = 30000000);
 // Waits until the window's front buffer differs from what it was when the
 // call began, or `timeout` passes; true when it changed.
 bool wait_for_new_frame(DisplayWindow* window, bigtime_t timeout = 2000000);

@@ -2,8 +2,10 @@
 // that turns a hang into a failure, and paths into the build tree.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test {
@@ -67,5 +69,19 @@ int run_quiet(const std::vector<std::string>& args);
 // Writes `contents` to `path`, replacing it; returns false on failure.
 bool write_file(const std::string& path, const std::string& contents);
 std::string read_file(const std::string& path);
+
+// Polls `condition` every millisecond until it holds; false when it still
+// does not after `seconds` (a watchdog, generous: load only makes a wait
+// longer, never a test wrong).
+inline bool wait_for(const std::function<bool()>& condition, double seconds = 30)
+{
+	auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+	while (!condition()) {
+		if (std::chrono::steady_clock::now() >= end)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	return true;
+}
 
 }  // namespace test

@@ -50,7 +50,7 @@ std::string settings_path()
 
 // Waits until the settings file holds a message that `accept` takes.
 template <typename Accept>
-bool wait_for_settings(Accept accept, BMessage* found, bigtime_t timeout = 5000000)
+bool wait_for_settings(Accept accept, BMessage* found, bigtime_t timeout = 30000000)
 {
 	bigtime_t end = system_time() + timeout;
 	do {
@@ -273,6 +273,16 @@ TEST_F(SetWinTest, TrackerButtonOnlyShowsItsNotice)
 	ASSERT_EQ(pt::click(Centre(BRect(5, 180, 110, 200))), B_OK);
 	BMessage saved;
 	EXPECT_TRUE(wait_for_settings([](const BMessage& m) { return m.HasBool("DoTint"); }, &saved));
+	// The notice is dismissed, so no later test finds it: a click on its
+	// icon stripe makes it the active window, and Enter presses its button.
+	BRect notice;
+	for (const pt::WindowInfo& info : pt::list_windows())
+		if (info.title == "Huemark")
+			notice = info.frame;
+	ASSERT_TRUE(notice.IsValid());
+	ASSERT_EQ(pt::click(notice.LeftTop() + BPoint(10, 10)), B_OK);
+	ASSERT_EQ(pt::press_key("Enter"), B_OK);
+	EXPECT_TRUE(pt::wait_window_closed("Huemark"));
 	ASSERT_TRUE(window->Lock());
 	window->Quit();
 }
@@ -306,11 +316,10 @@ TEST_F(SetWinTest, AboutOpensTheHomepageOnlyWhenAskedTo)
 	ASSERT_EQ(pt::press_key("Escape"), B_OK);
 	ASSERT_TRUE(pt::wait_window_closed("Huemark"));
 
-	bigtime_t end = system_time() + 5000000;
-	while (access(log.c_str(), F_OK) != 0 && system_time() < end)
-		snooze(10000);
-	snooze(100000);
-	EXPECT_EQ(test::read_file(log), std::string(HUEMARK_MAKER_URL) + "\n");
+	// The browser is a child process: wait for the whole line it writes.
+	std::string expected = std::string(HUEMARK_MAKER_URL) + "\n";
+	test::wait_for([&] { return test::read_file(log) == expected; });
+	EXPECT_EQ(test::read_file(log), expected);
 	ASSERT_TRUE(window->Lock());
 	window->Quit();
 }

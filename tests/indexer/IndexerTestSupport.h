@@ -89,8 +89,9 @@ private:
 	int fSaved;
 };
 
-// Polls `done` every millisecond until it holds or `timeout` passes.
-inline bool wait_until(const std::function<bool()>& done, bigtime_t timeout = 5000000)
+// Polls `done` every millisecond until it holds or `timeout` passes (a
+// watchdog: generous, since a loaded machine only makes the wait longer).
+inline bool wait_until(const std::function<bool()>& done, bigtime_t timeout = 30000000)
 {
 	bigtime_t end = system_time() + timeout;
 	while (system_time() < end) {

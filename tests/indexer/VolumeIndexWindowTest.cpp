@@ -112,7 +112,7 @@ protected:
 		ASSERT_NE(find_window("Volumes"), nullptr);
 	}
 	// Runs `check` with the window locked, until it holds or time is up.
-	bool WaitLocked(const std::function<bool()>& check, bigtime_t timeout = 5000000)
+	bool WaitLocked(const std::function<bool()>& check, bigtime_t timeout = 30000000)
 	{
 		return test::wait_until([&] {
 			if (!window->Lock())
@@ -401,8 +401,12 @@ TEST_F(VolumeIndexWindowTest, ClosingDuringAPassWaitsForItThenSavesTheSettings)
 		return out.Text().find("Looper::Start() -- IN\n") != std::string::npos;
 	}));
 
-	// What the close box does.
-	ASSERT_EQ(window->PostMessage(B_QUIT_REQUESTED), B_OK);
+	// What the close box does. The pass's progress reports may fill the
+	// window's queue on a loaded machine; the request is posted once there
+	// is room, as a second click would.
+	status_t posted = B_WOULD_BLOCK;
+	test::wait_until([&] { return (posted = window->PostMessage(B_QUIT_REQUESTED)) != B_WOULD_BLOCK; });
+	ASSERT_EQ(posted, B_OK);
 	ASSERT_TRUE(wait_window_closed("Volumes", 20000000));
 	window = NULL;
 	std::string trace = out.Text();

@@ -158,11 +158,13 @@ TEST_F(DisplayX11Test, ScreenshotMatchesTheOffscreenRendering)
 
 	Child shown = spawn({test::binary_path("tests/platform/interface/scene_window"), "x11"}, false);
 	ASSERT_EQ(read_line(shown), "ready");
+	// The child presents its frame on its own time; wait until the screen
+	// shows it (or the watchdog gives up and the comparison says how far off).
 	std::vector<uint32> actual;
-	for (int attempt = 0; attempt < 100 && actual != expected; attempt++) {
-		snooze(50000);
+	test::wait_for([&] {
 		actual = grab(width, height);
-	}
+		return actual == expected;
+	});
 	finish(shown, true);
 	ASSERT_EQ(actual.size(), expected.size());
 	size_t differing = 0;

@@ -289,8 +289,7 @@ TEST_F(PopUpMenuTest, DeliversMessageAndAsynchronousGo)
 	ASSERT_EQ(click(frame.LeftTop() + BPoint(30, 12)), B_OK);
 	EXPECT_TRUE(target->WaitFor('one '));
 	EXPECT_TRUE(wait_window_closed("templates"));
-	for (int i = 0; i < 200 && gItemsDeleted < 2; i++)
-		snooze(10000);
+	test::wait_for([] { return gItemsDeleted >= 2; });
 	EXPECT_EQ(gItemsDeleted, 2);
 	test::quit(target);
 }

@@ -71,7 +71,7 @@ public:
 	bool Started() const { return fPid > 0 && fOut >= 0; }
 
 	// The next line without its newline; "" after `seconds` or at the end.
-	std::string ReadLine(int seconds = 10)
+	std::string ReadLine(int seconds = 30)
 	{
 		bigtime_t deadline = system_time() + seconds * 1000000LL;
 		for (;;) {
@@ -99,7 +99,7 @@ public:
 	}
 
 	// Exit status, or -1 when it did not end within `seconds`.
-	int Wait(int seconds = 10)
+	int Wait(int seconds = 30)
 	{
 		for (int i = 0; i < seconds * 100; i++) {
 			int status = 0;
@@ -223,7 +223,7 @@ protected:
 	}
 
 	template<typename Condition>
-	bool WaitFor(Condition condition, int seconds = 5)
+	bool WaitFor(Condition condition, int seconds = 30)
 	{
 		for (int i = 0; i < seconds * 100; i++) {
 			if (condition())

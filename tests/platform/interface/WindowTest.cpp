@@ -128,20 +128,35 @@ TEST_F(WindowTest, PulsesArriveAtTheSetRateOnlyForViewsThatAskAndStopAtZero)
 	window->AddChild(ignores);
 	window->SetPulseRate(50000);
 	EXPECT_EQ(window->PulseRate(), 50000);
+	bigtime_t shown = system_time();
 	window->Show();
-	snooze(1000000);
-	int counted = wants->pulses.load();
-	// 20 expected in a second; the bounds only catch a wrong rate or none.
-	EXPECT_GE(counted, 8);
-	EXPECT_LE(counted, 30);
+	ASSERT_TRUE(test::wait_for([&] { return wants->pulses.load() >= 10; })) << "pulses arrive";
+	// The timer's deadlines are whole periods apart from its start, so the
+	// tenth pulse cannot come before ten periods (a late machine only makes
+	// it later).
+	EXPECT_GE(system_time() - shown, 10 * 50000) << "no faster than the rate";
 	EXPECT_EQ(ignores->pulses.load(), 0);
+
+	// A pulse the timer posted just before the rate went to zero, still in
+	// the queue, reaches no view.
 	window->Lock();
 	window->SetPulseRate(0);
+	window->PostMessage(B_PULSE);
 	window->Unlock();
 	test::drain(window);
 	int stopped = wants->pulses.load();
-	snooze(300000);
+
+	// And the timer posts no more: a second window pulsing five times as
+	// fast counts out more than six periods of the first one's old rate.
+	BWindow* clock = new BWindow(BRect(100, 0, 150, 50), "Clock", B_TITLED_WINDOW, 0);
+	Probe* ticks = new Probe(BRect(0, 0, 9, 9), "ticks", B_WILL_DRAW | B_PULSE_NEEDED);
+	clock->AddChild(ticks);
+	clock->SetPulseRate(10000);
+	clock->Show();
+	ASSERT_TRUE(test::wait_for([&] { return ticks->pulses.load() >= 32; }));
+	test::drain(window);
 	EXPECT_EQ(wants->pulses.load(), stopped);
+	test::quit(clock);
 	test::quit(window);
 }
 

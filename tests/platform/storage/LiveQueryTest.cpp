@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -134,6 +136,7 @@ public:
 	{
 		if (message->what != B_QUERY_UPDATE)
 			return;
+		entered++;
 		std::unique_lock<std::mutex> hold(lock);
 		changed.wait(hold, [this]() { return released; });
 		received++;
@@ -144,6 +147,7 @@ public:
 	std::condition_variable changed;
 	bool released = false;
 	int received = 0;
+	std::atomic<int> entered{0};  // reports taken by the handler, held or done
 };
 
 }  // namespace
@@ -175,12 +179,12 @@ TEST(LiveQueryTest, FullQueueLosesCountedUpdatesWithoutStallingReports)
 
 	ASSERT_EQ(run_writer(burst), 0);
 	// One report is held by the handler and a few wait in the queue; the
-	// rest cannot be posted, and the reporter must not wait for room.
-	bigtime_t deadline = system_time() + 10000000;
-	while (query.LostUpdates() < 30 && system_time() < deadline)
-		snooze(1000);
-	// Lets the reports of the last changes be tried too.
-	snooze(200000);
+	// rest cannot be posted, and the reporter must not wait for room. Every
+	// report of the burst has been tried once each is held, queued or lost.
+	EXPECT_TRUE(test::wait_for([&] {
+		return looper->entered.load() + looper->CountQueuedMessages() + query.LostUpdates() == 40;
+	})) << "held " << looper->entered.load() << ", queued " << looper->CountQueuedMessages()
+		<< ", lost " << query.LostUpdates();
 	int64 lost = query.LostUpdates();
 	EXPECT_GE(lost, 30);
 	EXPECT_LE(lost, 36);

@@ -28,9 +28,12 @@
 
 namespace voltest {
 
+// Its queue has room for every message a test causes: a live query drops
+// (and counts) an update its target has no room for, and on a loaded machine
+// the collector may fall behind a burst of writes.
 class Collector : public BLooper {
 public:
-	Collector() : BLooper("collector") {}
+	Collector() : BLooper("collector", B_NORMAL_PRIORITY, 4096) {}
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -41,7 +44,7 @@ public:
 
 	// Waits until `done` holds over the messages received so far.
 	bool WaitFor(const std::function<bool(const std::vector<BMessage>&)>& done,
-		int milliseconds = 5000)
+		int milliseconds = 30000)
 	{
 		std::unique_lock<std::mutex> hold(fLock);
 		return fChanged.wait_for(hold, std::chrono::milliseconds(milliseconds),

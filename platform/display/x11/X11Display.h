@@ -1,0 +1,117 @@
+// The X11 display's class, shared by the files that implement it: one
+// connection per process and one event thread that makes every Xlib call.
+// Other threads hand it work through a queue and wake it through a pipe, so
+// Xlib needs no locking of its own (no XInitThreads) and input is turned into
+// messages in one place.
+//
+// The files: DisplayX11.cpp (opening the display, the backend's
+// registration), X11Requests.cpp (what the window kit asks of the display),
+// X11EventLoop.cpp (the request queue, the event thread, events to
+// messages), X11Windows.cpp (X windows: creation, hints, grabs, putting
+// pixels), X11Input.cpp (X key and button state in our terms).
+//
+// Threads and locks:
+// - Only the event thread touches the X connection, the XIM and the
+//   X11Window fields marked below.
+// - fQueueLock guards fQueue. Synchronous requests wait for their result;
+//   the event thread itself runs them inline, so it never waits on itself.
+// - Presenting is asynchronous: the window thread stores its pixels in the
+//   window's front buffer and queues a put of the rectangles; the event
+//   thread reads the front buffer under the window's lock.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <AppDefs.h>
+#include <FileDescriptor.h>
+#include <Message.h>
+
+#include "Display.h"
+
+// Xlib's names (Display, Window, Status, None...) come last so they do not
+// collide with ours.
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace platform {
+
+struct X11Window : DisplayWindow {
+	using DisplayWindow::DisplayWindow;
+	// Event thread only.
+	::Window xid = 0;
+	XIC ic = NULL;
+	bool mapped = false;
+	bool grabbed = false;
+};
+
+class X11Display : public Display {
+public:
+	X11Display(::Display* dpy);
+	const char* Name() const override { return "x11"; }
+
+	DisplayWindow* CreateWindow(BLooper* owner, BRect frame, const char* title, window_type type,
+		uint32 flags) override;
+	void DestroyWindow(DisplayWindow* base) override;
+	void SetVisible(DisplayWindow* base, bool visible) override;
+	void SetFrame(DisplayWindow* base, BRect frame) override;
+	void SetTitle(DisplayWindow* base, const char* title) override;
+	void SetSizeLimits(DisplayWindow* base, float minWidth, float maxWidth, float minHeight,
+		float maxHeight) override;
+	void Activate(DisplayWindow* base) override;
+	BRect ScreenFrame() override { return fScreenFrame; }
+
+	status_t GetPointer(BPoint* where, uint32* buttons) override;
+	std::vector<DisplayWindow*> Windows() override;
+	void VisitWindows(const std::function<void(DisplayWindow*)>& visit) override;
+
+protected:
+	void ShowFrame(DisplayWindow* base, const std::vector<BRect>& rects) override;
+
+private:
+	// --- the request queue ----------------------------------------------
+
+	void Post(std::function<void()> work);
+	void Call(const std::function<void()>& work);
+	void EventLoop();
+
+	// --- windows --------------------------------------------------------
+
+	void CreateXWindow(X11Window* window);
+	void SendTitle(X11Window* window);
+	void SendHints(X11Window* window);
+	void SendType(X11Window* window);
+	void Grab(X11Window* window);
+	void Ungrab(X11Window* window);
+	void Put(X11Window* window, int x, int y, int w, int h);
+	X11Window* Find(::Window xid);
+
+	// --- events ---------------------------------------------------------
+
+	void HandleEvent(XEvent& event);
+	void HandleKey(X11Window* window, XKeyEvent& key, bool press);
+
+	::Display* fDisplay;
+	int fScreen;
+	::Window fRoot;
+	BRect fScreenFrame;
+	GC fGC;
+	XIM fIM = NULL;
+	Atom fDeleteWindow, fProtocols, fNetWmName, fUtf8String, fNetWmType, fNetWmState, fMotifHints;
+	FileDescriptor fWakeRead;  // the event thread waits on it with the connection
+	FileDescriptor fWakeWrite;
+	// Set by the event thread as it starts; read by every caller of Call.
+	std::atomic<std::thread::id> fEventThread;
+	std::mutex fQueueLock;
+	std::deque<std::function<void()>> fQueue;
+	std::vector<X11Window*> fWindows;  // event thread only
+};
+
+}  // namespace platform
