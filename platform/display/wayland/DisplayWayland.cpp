@@ -20,11 +20,13 @@
 // Threads and locks:
 // - Only the event thread touches the connection, the protocol objects and
 //   the WaylandWindow fields below.
-// - fQueueLock guards fQueue; synchronous requests wait for their result,
-//   and the event thread runs them inline.
+// - Other threads hand the event thread work through fRequests
+//   (DisplayRequestQueue); synchronous requests wait for their result, and
+//   the event thread runs them inline.
 // - fPointerLock guards the pointer's last known position, which callers of
 //   GetPointer wait for.
 #include <Display.h>
+#include <DisplayRequestQueue.h>
 
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
@@ -42,7 +44,6 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <future>
 #include <thread>
 
 #include <AppDefs.h>
@@ -123,8 +124,6 @@ public:
 	WaylandDisplay(wl_display* display, Globals* globals)
 		: fDisplay(display), fGlobals(globals)
 	{
-		if (pipe2(fWake, O_CLOEXEC) != 0)
-			fWake[0] = fWake[1] = -1;
 		fRepeatTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
 		if (fGlobals->seatName != 0) {
 			static const wl_seat_listener seatListener = {
@@ -294,58 +293,25 @@ protected:
 private:
 	// --- the request queue ----------------------------------------------
 
-	void Post(std::function<void()> work)
-	{
-		{
-			std::lock_guard<std::mutex> lock(fQueueLock);
-			fQueue.push_back(std::move(work));
-		}
-		char byte = 1;
-		while (write(fWake[1], &byte, 1) < 0 && errno == EINTR) {
-		}
-	}
-
-	void Call(const std::function<void()>& work)
-	{
-		if (std::this_thread::get_id() == fEventThread.load()) {
-			work();
-			return;
-		}
-		std::promise<void> done;
-		Post([&] {
-			work();
-			done.set_value();
-		});
-		done.get_future().wait();
-	}
+	void Post(std::function<void()> work) { fRequests.Post(std::move(work)); }
+	void Call(const std::function<void()>& work) { fRequests.Call(work); }
 
 	void EventLoop()
 	{
-		fEventThread.store(std::this_thread::get_id());
+		fRequests.BecomeEventThread();
 		int fd = wl_display_get_fd(fDisplay);
 		for (;;) {
-			std::deque<std::function<void()>> work;
-			{
-				std::lock_guard<std::mutex> lock(fQueueLock);
-				work.swap(fQueue);
-			}
-			for (auto& item : work)
-				item();
+			fRequests.RunPending();
 			ExpireOverlay();
 			while (wl_display_prepare_read(fDisplay) != 0)
 				wl_display_dispatch_pending(fDisplay);
 			if (wl_display_flush(fDisplay) < 0 && errno != EAGAIN)
 				ConnectionLost();
-			bool pending;
-			{
-				std::lock_guard<std::mutex> lock(fQueueLock);
-				pending = !fQueue.empty();
-			}
-			if (pending) {
+			if (fRequests.HasPending()) {
 				wl_display_cancel_read(fDisplay);
 				continue;
 			}
-			pollfd fds[3] = {{fd, POLLIN, 0}, {fWake[0], POLLIN, 0}, {fRepeatTimer, POLLIN, 0}};
+			pollfd fds[3] = {{fd, POLLIN, 0}, {fRequests.WakeFd(), POLLIN, 0}, {fRepeatTimer, POLLIN, 0}};
 			int timeout = -1;
 			if (fOverlay != NULL && fOverlay->expires != 0)
 				timeout = (int)std::max<bigtime_t>(0, (fOverlay->expires - system_time()) / 1000 + 1);
@@ -361,11 +327,8 @@ private:
 			}
 			if (wl_display_dispatch_pending(fDisplay) < 0)
 				ConnectionLost();
-			if (fds[1].revents & POLLIN) {
-				char buffer[64];
-				while (read(fWake[0], buffer, sizeof(buffer)) < 0 && errno == EINTR) {
-				}
-			}
+			if (fds[1].revents & POLLIN)
+				fRequests.DrainWake();
 			if (fds[2].revents & POLLIN)
 				RepeatKey();
 		}
@@ -996,12 +959,8 @@ private:
 
 	wl_display* fDisplay;
 	Globals* fGlobals;
-	int fWake[2];
+	DisplayRequestQueue fRequests;
 	int fRepeatTimer = -1;
-	// Set by the event thread as it starts; read by every caller of Call.
-	std::atomic<std::thread::id> fEventThread;
-	std::mutex fQueueLock;
-	std::deque<std::function<void()>> fQueue;
 
 	// Event thread only.
 	std::vector<WaylandWindow*> fWindows;	// oldest first

@@ -51,12 +51,6 @@ X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 		XSetLocaleModifiers("");
 		fIM = XOpenIM(dpy, NULL, NULL, NULL);
 	}
-	// Close-on-exec: programs this process starts must not inherit it.
-	int wake[2];
-	if (pipe2(wake, O_CLOEXEC) == 0) {
-		fWakeRead.Reset(wake[0]);
-		fWakeWrite.Reset(wake[1]);
-	}
 	std::thread([this] { EventLoop(); }).detach();
 }
 

@@ -13,8 +13,9 @@
 // Threads and locks:
 // - Only the event thread touches the X connection, the XIM and the
 //   X11Window fields marked below.
-// - fQueueLock guards fQueue. Synchronous requests wait for their result;
-//   the event thread itself runs them inline, so it never waits on itself.
+// - Other threads hand the event thread work through fRequests
+//   (DisplayRequestQueue); synchronous requests wait for their result, and
+//   the event thread itself runs them inline.
 // - Presenting is asynchronous: the window thread stores its pixels in the
 //   window's front buffer and queues a put of the rectangles; the event
 //   thread reads the front buffer under the window's lock.
@@ -29,10 +30,10 @@
 #include <vector>
 
 #include <AppDefs.h>
-#include <FileDescriptor.h>
 #include <Message.h>
 
 #include "Display.h"
+#include "DisplayRequestQueue.h"
 
 // Xlib's names (Display, Window, Status, None...) come last so they do not
 // collide with ours.
@@ -78,8 +79,8 @@ protected:
 private:
 	// --- the request queue ----------------------------------------------
 
-	void Post(std::function<void()> work);
-	void Call(const std::function<void()>& work);
+	void Post(std::function<void()> work) { fRequests.Post(std::move(work)); }
+	void Call(const std::function<void()>& work) { fRequests.Call(work); }
 	void EventLoop();
 
 	// --- windows --------------------------------------------------------
@@ -105,12 +106,7 @@ private:
 	GC fGC;
 	XIM fIM = NULL;
 	Atom fDeleteWindow, fProtocols, fNetWmName, fUtf8String, fNetWmType, fNetWmState, fMotifHints;
-	FileDescriptor fWakeRead;  // the event thread waits on it with the connection
-	FileDescriptor fWakeWrite;
-	// Set by the event thread as it starts; read by every caller of Call.
-	std::atomic<std::thread::id> fEventThread;
-	std::mutex fQueueLock;
-	std::deque<std::function<void()>> fQueue;
+	DisplayRequestQueue fRequests;
 	std::vector<X11Window*> fWindows;  // event thread only
 };
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <future>
 
 #include <Utf8.h>
 
@@ -17,42 +16,11 @@ namespace platform {
 
 using namespace x11;
 
-void X11Display::Post(std::function<void()> work)
-{
-	{
-		std::lock_guard<std::mutex> lock(fQueueLock);
-		fQueue.push_back(std::move(work));
-	}
-	char byte = 1;
-	while (write(fWakeWrite.Get(), &byte, 1) < 0 && errno == EINTR) {
-	}
-}
-
-void X11Display::Call(const std::function<void()>& work)
-{
-	if (std::this_thread::get_id() == fEventThread.load()) {
-		work();
-		return;
-	}
-	std::promise<void> done;
-	Post([&] {
-		work();
-		done.set_value();
-	});
-	done.get_future().wait();
-}
-
 void X11Display::EventLoop()
 {
-	fEventThread.store(std::this_thread::get_id());
+	fRequests.BecomeEventThread();
 	for (;;) {
-		std::deque<std::function<void()>> work;
-		{
-			std::lock_guard<std::mutex> lock(fQueueLock);
-			work.swap(fQueue);
-		}
-		for (auto& item : work)
-			item();
+		fRequests.RunPending();
 		while (XPending(fDisplay)) {
 			XEvent event;
 			XNextEvent(fDisplay, &event);
@@ -61,19 +29,13 @@ void X11Display::EventLoop()
 			HandleEvent(event);
 		}
 		XFlush(fDisplay);
-		{
-			std::lock_guard<std::mutex> lock(fQueueLock);
-			if (!fQueue.empty())
-				continue;
-		}
-		pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fWakeRead.Get(), POLLIN, 0}};
+		if (fRequests.HasPending())
+			continue;
+		pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fRequests.WakeFd(), POLLIN, 0}};
 		if (poll(fds, 2, -1) < 0 && errno != EINTR)
 			continue;
-		if (fds[1].revents & POLLIN) {
-			char buffer[64];
-			while (read(fWakeRead.Get(), buffer, sizeof(buffer)) < 0 && errno == EINTR) {
-			}
-		}
+		if (fds[1].revents & POLLIN)
+			fRequests.DrainWake();
 	}
 }
 
