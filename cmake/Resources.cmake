@@ -26,5 +26,7 @@ function(huemark_add_resources target rdef)
 		COMMENT "Compiling resources ${rdef} for ${target}"
 		VERBATIM)
 	target_sources(${target} PRIVATE ${generated})
+	# The icon renderer of cmake/Install.cmake compiles the same table.
+	set_target_properties(${target} PROPERTIES HUEMARK_RESOURCES_SOURCE ${generated})
 	target_link_libraries(${target} PRIVATE platform_app)
 endfunction()

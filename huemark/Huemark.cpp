@@ -2,6 +2,7 @@
 #include "Huemark.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <AppDefs.h>
 #include <Entry.h>
@@ -36,8 +37,11 @@ Huemark::ArgvReceived(int32 argc, char** argv)
 	if (argc < 2)
 		return;
 
+	// "--" ends the options (main reads them), so that names starting with
+	// "--" reach the picker; it is no file itself.
+	int32 first = strcmp(argv[1], "--") == 0 ? 2 : 1;
 	BMessage refs(B_REFS_RECEIVED);
-	for (int32 i = 1; i < argc; i++) {
+	for (int32 i = first; i < argc; i++) {
 		// Not traversed: a link goes into the message as itself, and the
 		// engine follows it when it opens the file.
 		BEntry entry(argv[i], false);

@@ -123,18 +123,37 @@ Display* Display::TryGet(std::string* error)
 		if (sForced != NULL) {
 			sDisplay = sForced->open(&sDisplayError);
 		} else {
-			// The first backend that opens wins; the message of a failure is
-			// the one of the backend tried first, the most likely to be meant.
+			// HUEMARK_DISPLAY_BACKEND=x11 (or wayland) keeps to that backend,
+			// for a user whose native backend misbehaves.
+			const char* only = getenv("HUEMARK_DISPLAY_BACKEND");
+			if (only != NULL && only[0] == '\0')
+				only = NULL;
+			// The first backend that opens wins. A backend that does not
+			// apply here (no Wayland session, say) says nothing; the others'
+			// reasons are joined, so a failure names every display tried.
+			std::string reasons;
 			for (const DisplayBackend* backend : backends()) {
+				if (only != NULL && strcmp(only, backend->name) != 0)
+					continue;
 				std::string why;
 				sDisplay = backend->open(&why);
 				if (sDisplay != NULL)
 					break;
-				if (sDisplayError.empty())
-					sDisplayError = why;
+				if (!why.empty())
+					reasons += (reasons.empty() ? "" : "; ") + why;
 			}
-			if (sDisplay == NULL && backends().empty())
-				sDisplayError = "no display backend is linked into this program";
+			if (sDisplay != NULL && !reasons.empty()) {
+				fprintf(stderr, "%s: %s; using the %s display instead\n",
+					program_invocation_short_name, reasons.c_str(), sDisplay->Name());
+			}
+			if (sDisplay == NULL) {
+				sDisplayError = reasons;
+				if (only != NULL && reasons.empty())
+					sDisplayError = std::string("HUEMARK_DISPLAY_BACKEND names no display backend "
+						"this program has: ") + only;
+				else if (backends().empty())
+					sDisplayError = "no display backend is linked into this program";
+			}
 		}
 		if (sDisplay != NULL)
 			sDisplayError.clear();

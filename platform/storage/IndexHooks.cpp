@@ -1,5 +1,5 @@
-// BNode's attribute writes and BEntry's removals reach the index store
-// through these calls.
+// BNode's attribute writes and BEntry's removals and moves reach the index
+// store through these calls.
 #include <IndexHooks.h>
 
 #include "IndexRegistry.h"
@@ -20,6 +20,14 @@ status_t index_note_attr_removed(const NodeLocation& where, const char* attribut
 status_t index_note_entry_removed(const NodeLocation& where)
 {
 	return IndexRegistry::Shared().NoteEntryRemoved(where);
+}
+
+status_t index_note_entry_moved(const char* from, const NodeLocation& where)
+{
+	if (from == nullptr || from[0] != '/' || where.path == nullptr || where.path[0] != '/'
+		|| where.stat == nullptr)
+		return B_BAD_VALUE;
+	return IndexRegistry::Shared().NoteEntryMoved(from, where);
 }
 
 }  // namespace platform

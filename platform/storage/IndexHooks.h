@@ -2,7 +2,8 @@
 // WriteAttr and RemoveAttr made through BNode reports here after the
 // attribute call succeeded, so that a volume with an index on that attribute
 // keeps the index in step (and live queries hear of it). Implemented by the
-// index store (IndexStore.cpp); cheap when the volume has no such index.
+// index registry (IndexHooks.cpp, IndexRegistry.cpp); cheap when the volume
+// has no such index.
 #pragma once
 
 #include <sys/stat.h>
@@ -36,7 +37,7 @@ status_t index_note_entry_removed(const NodeLocation& where);
 // to `where.path`, with `where.stat` its own stat after the move. Indexes
 // find their values by the path they were written through, so without this
 // a renamed file (or every file below a renamed directory) drops out of
-// queries. Implemented in IndexMoves.cpp.
+// queries.
 status_t index_note_entry_moved(const char* from, const NodeLocation& where);
 
 }  // namespace platform

@@ -1,9 +1,9 @@
 // The process-wide registry behind fs_create_index and the attribute-write
-// hooks. A write to an attribute without an index costs one poll() that
-// tells whether the mount table or any catalog changed since the last write.
+// hooks (those in IndexRegistryWrites.cpp): volumes, their keys and
+// catalogs, and creating and removing indexes. A write to an attribute
+// without an index costs one poll() that tells whether the mount table or
+// any catalog changed since the last write.
 #include "IndexRegistry.h"
-#include "EntryPath.h"
-#include "IndexMoves.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +17,6 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include <EntryRef.h>
 #include <Errors.h>
 #include <FindDirectory.h>
 #include <Path.h>
@@ -254,9 +253,15 @@ IndexRegistry::VolumeState* IndexRegistry::StateFor(int32 device)
 		// A disk mounted elsewhere than where its entries were written:
 		// carry the entries over before anyone reads or writes them. Best
 		// effort; a failure leaves entries that queries skip as missing.
-		index_follow_mount(state.files);
+		if (OpenStore(&state, false) == B_OK)
+			state.store->FollowMount(PlaceOf(state.files));
 	}
 	return &state;
+}
+
+MountPlace IndexRegistry::PlaceOf(const VolumeIndexFiles& files)
+{
+	return MountPlace{files.mount.mountPoint, files.mount.root.empty() ? "/" : files.mount.root};
 }
 
 void IndexRegistry::LoadCatalog(VolumeState* state)
@@ -340,102 +345,6 @@ void IndexRegistry::Notify(VolumeState* state)
 	}
 }
 
-status_t IndexRegistry::Note(const NodeLocation& where, const char* attribute, bool written,
-	type_code type, const void* data, size_t size)
-{
-	if (where.path == nullptr || where.stat == nullptr || attribute == nullptr)
-		return B_BAD_VALUE;
-	std::lock_guard<std::mutex> hold(fLock);
-	VolumeState* state;
-	status_t status = IndexedVolumeFor(where, &state);
-	if (status != B_OK || state == nullptr)
-		return status;
-	if (state->catalog.find(attribute) == state->catalog.end())
-		return B_OK;
-
-	IndexEntry entry;
-	status = EntryFor(where, &entry);
-	if (status != B_OK)
-		return status;
-	if (written && data != nullptr)
-		entry.value.assign(static_cast<const char*>(data), size);
-	status = OpenStore(state, false);
-	if (status != B_OK)
-		return status;
-	status = written ? state->store->NoteWritten(attribute, type, entry)
-		: state->store->NoteRemoved(attribute, entry);
-	if (status == B_OK)
-		Notify(state);
-	return status;
-}
-
-status_t IndexRegistry::NoteEntryRemoved(const NodeLocation& where)
-{
-	if (where.path == nullptr || where.stat == nullptr)
-		return B_BAD_VALUE;
-	std::lock_guard<std::mutex> hold(fLock);
-	VolumeState* state;
-	status_t status = IndexedVolumeFor(where, &state);
-	if (status != B_OK || state == nullptr || state->catalog.empty())
-		return status;
-	IndexEntry entry;
-	status = EntryFor(where, &entry);
-	if (status != B_OK)
-		return status;
-	status = OpenStore(state, false);
-	if (status != B_OK)
-		return status;
-	for (const auto& index : state->catalog) {
-		status_t removed = state->store->NoteRemoved(index.first.c_str(), entry);
-		if (removed != B_OK)
-			status = removed;
-	}
-	Notify(state);
-	return status;
-}
-
-// The state of the node's volume with its catalog loaded, or nullptr when
-// the node is on no volume the platform keeps indexes for. Called locked.
-status_t IndexRegistry::IndexedVolumeFor(const NodeLocation& where, VolumeState** state)
-{
-	*state = nullptr;
-	if (Start() != B_OK)
-		return fStatus;
-	Revalidate(true);
-	VolumeState* found = StateFor(device_id_from_linux(where.stat->st_dev));
-	if (!found->isVolume)
-		return B_OK;
-	if (!found->catalogLoaded)
-		LoadCatalog(found);
-	*state = found;
-	return B_OK;
-}
-
-// The index entry of the node at `where`, without a value. The parent is
-// looked at now, so it must still be there.
-status_t IndexRegistry::EntryFor(const NodeLocation& where, IndexEntry* entry)
-{
-	entry->node = static_cast<int64>(where.stat->st_ino);
-	entry->directoryPath = parent_path(where.path);
-	entry->name = leaf_name(where.path);
-	struct stat directory;
-	if (stat(entry->directoryPath.c_str(), &directory) != 0)
-		return status_from_errno(errno);
-	entry->directory = static_cast<int64>(directory.st_ino);
-	return B_OK;
-}
-
-status_t IndexRegistry::NoteWritten(const NodeLocation& where, const char* attribute,
-	type_code type, const void* data, size_t size)
-{
-	return Note(where, attribute, true, type, data, size);
-}
-
-status_t IndexRegistry::NoteRemoved(const NodeLocation& where, const char* attribute)
-{
-	return Note(where, attribute, false, 0, nullptr, 0);
-}
-
 status_t IndexRegistry::CreateIndex(int32 device, const char* name, uint32 type, uint32 flags)
 {
 	if (!valid_index_name(name) || !indexable_type(type))
@@ -456,7 +365,7 @@ status_t IndexRegistry::CreateIndex(int32 device, const char* name, uint32 type,
 	if (status != B_OK)
 		return status;
 	// Records where the volume is mounted while its entries are written.
-	index_follow_mount(state->files);
+	state->store->FollowMount(PlaceOf(state->files));
 	// The catalog follows the commit; a crash in between leaves an index
 	// that writes skip until the next create or remove on the volume
 	// rewrites the catalog.

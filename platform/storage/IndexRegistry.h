@@ -53,6 +53,9 @@ public:
 	status_t NoteRemoved(const NodeLocation& where, const char* attribute);
 	// The node's entries leave every index of its volume.
 	status_t NoteEntryRemoved(const NodeLocation& where);
+	// The node's entries follow it from the absolute path `from` to
+	// `where` (and for a directory, the entries below it).
+	status_t NoteEntryMoved(const char* from, const NodeLocation& where);
 
 	status_t CreateIndex(int32 device, const char* name, uint32 type, uint32 flags);
 	status_t RemoveIndex(int32 device, const char* name);
@@ -101,6 +104,7 @@ private:
 		const void* data, size_t size);
 	status_t IndexedVolumeFor(const NodeLocation& where, VolumeState** state);
 	static status_t EntryFor(const NodeLocation& where, IndexEntry* entry);
+	static MountPlace PlaceOf(const VolumeIndexFiles& files);
 
 	std::mutex fLock;
 	status_t fStatus;

@@ -4,20 +4,26 @@
 // node, and every change is also appended to a change log whose sequence
 // numbers let live queries in any process catch up after a notification.
 //
+// Its jobs live in one file each: IndexStore.cpp (opening, the indexes
+// themselves), IndexSchema.cpp (tables and their migration),
+// IndexEntries.cpp (entries read and written), IndexChangeLog.cpp (the log
+// and its reading), IndexPruning.cpp (the log's pruning), IndexMoves.cpp
+// (entries following their files). All speak SQLite through SqliteDatabase.
+//
 // Threads: one IndexStore (one connection) is used by one thread at a time;
 // the owner serialises. Several processes share the database file: writes
 // take SQLite's write lock up front (BEGIN IMMEDIATE) and wait for it, so
 // concurrent writers queue instead of failing.
 #pragma once
 
-#include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include <sqlite3.h>
-
 #include <FsInfo.h>
 #include <SupportDefs.h>
+
+#include "SqliteDatabase.h"
 
 namespace platform {
 
@@ -38,6 +44,28 @@ struct IndexChange {
 	std::string newValue;
 };
 
+// An attribute as a file holds it: whether it is there, its type and bytes.
+struct AttributeValue {
+	bool present = false;
+	uint32 type = 0;
+	std::string bytes;
+};
+
+// Reads the attribute an index entry is kept for, as the file holds it now.
+using AttributeReader = std::function<status_t(AttributeValue*)>;
+
+// Where a volume's entries were written: the mount point and which
+// directory of the file system is mounted there ("/" unless a bind mount
+// of a subdirectory is what the volume is seen through).
+struct MountPlace {
+	std::string point;
+	std::string root;
+	bool operator==(const MountPlace& other) const
+	{
+		return point == other.point && root == other.root;
+	}
+};
+
 struct IndexDefinition {
 	int64 id = -1;
 	std::string name;
@@ -53,7 +81,7 @@ public:
 	// Opens the database at `path`; with `create`, makes it (and its tables)
 	// when missing, else B_ENTRY_NOT_FOUND.
 	status_t Open(const std::string& path, bool create);
-	bool IsOpen() const { return fDatabase != nullptr; }
+	bool IsOpen() const { return fDatabase.IsOpen(); }
 
 	status_t Create(const char* name, uint32 type, uint32 flags);
 	status_t Remove(const char* name);
@@ -61,10 +89,17 @@ public:
 	status_t Find(const char* name, IndexDefinition* definition);
 	status_t List(std::vector<IndexDefinition>* indexes);
 
-	// Records that `attribute` of the node now holds `value` of `type` (a
-	// value of another type than the index's leaves the index). Returns
-	// B_OK also when there is no index of that name.
-	status_t NoteWritten(const char* attribute, uint32 type, const IndexEntry& entry);
+	// Brings the node's entry in the index named `attribute` in line with
+	// the attribute as `current` reads it from the file, called once the
+	// transaction holds the write lock: the entry holds the value when it
+	// is there with the index's type and is gone otherwise. Since every
+	// writer of an attribute refreshes after its write, the last refresh
+	// to commit reads the last write (docs/ARCHITECTURE.md, "The index
+	// store"). Returns B_OK also when there is no index of that name.
+	status_t Refresh(const char* attribute, const IndexEntry& entry,
+		const AttributeReader& current);
+	// The node's entry leaves the index named `attribute`: the node is
+	// gone.
 	status_t NoteRemoved(const char* attribute, const IndexEntry& entry);
 
 	// All entries of an index, and the change sequence they are current at.
@@ -78,37 +113,39 @@ public:
 		int64* examined = nullptr, bool* pruned = nullptr);
 	status_t LastSequence(int64* sequence);
 
+	// The node's entries now live at `to` (node, directory inode, name,
+	// directory path); an entry of another node there was replaced by the
+	// move. For a directory, the entries below its old path `from` move
+	// along.
+	status_t NoteMoved(const std::string& from, const IndexEntry& to, bool isDirectory);
+	// Rewrites the entries to where the volume is mounted now, when that is
+	// not where they were written, and records the place. Cheap when
+	// nothing moved: one read of the recorded place.
+	status_t FollowMount(const MountPlace& current);
+
 	IndexStore(const IndexStore&) = delete;
 	IndexStore& operator=(const IndexStore&) = delete;
 
 private:
-	// A function run in one write transaction, retried while another
-	// process holds the database.
-	template <typename Body>
-	status_t WriteTransaction(Body body);
-	static int WaitWhileBusy(void* context, int attempts);
-	status_t Exec(const char* sql);
-	// Runs one statement without bindings from the statement cache.
-	status_t Step(const char* sql);
 	// The index named `attribute` and the node's current entry in it, in
 	// one lookup. B_ENTRY_NOT_FOUND when there is no such index.
 	status_t FindEntry(const char* attribute, int64 node, IndexDefinition* definition,
 		bool* hadOld, std::string* oldValue);
-	sqlite3_stmt* Prepare(const char* sql);
+	// Inside a write transaction: the node's entry of the index now holds
+	// `value`, and the change is logged.
+	status_t PutEntry(const IndexDefinition& index, const IndexEntry& entry, bool hadOld,
+		const std::string& oldValue, const std::string& value);
 	// Inside a write transaction: deletes the node's entry of the index and
 	// logs that it left the index (it held `oldValue`).
 	status_t DropEntry(int64 indexId, const IndexEntry& entry, const std::string& oldValue);
 	status_t RecordChange(int64 indexId, const IndexEntry& entry, bool hadOld,
 		const std::string& oldValue, bool hasNew, const std::string& newValue);
-	void Close();
+	// Every so many logged changes, drops the log's rows old enough that
+	// every reader still alive has read them.
+	void PruneChangeLog(int64 now);
 
-	sqlite3* fDatabase;
-	std::map<const char*, sqlite3_stmt*> fStatements;  // keyed by the SQL literal
+	SqliteDatabase fDatabase;
 	uint32 fWrites;
-	bigtime_t fBusySince;  // when the current wait for another process began
 };
-
-// The SQLite result code as a status.
-status_t status_from_sqlite(int code);
 
 }  // namespace platform

@@ -10,10 +10,12 @@
 
 #include "AttributeEncoding.h"
 #include "EntryPath.h"
+#include "StoredAttribute.h"
 #include "Xattr.h"
 
 using platform::AttributeEncoding;
 using platform::Xattr;
+using platform::read_types_record;
 
 namespace {
 
@@ -36,18 +38,6 @@ status_t full_name(const char* name, std::string* result)
 	return B_OK;
 }
 
-// The file's types record; a missing one is an empty record.
-status_t read_types(const char* path, AttributeEncoding::TypesRecord* types)
-{
-	std::vector<uint8> record;
-	size_t recordLength;
-	status_t status = Xattr::Read(path, AttributeEncoding::kTypesRecordName, &record,
-		&recordLength);
-	if (status == B_OK)
-		types->Parse(record.data(), recordLength);
-	return status == B_ENTRY_NOT_FOUND ? B_OK : status;
-}
-
 status_t store_types(const char* path, const struct stat& node,
 	const AttributeEncoding::TypesRecord& types)
 {
@@ -68,7 +58,7 @@ status_t BNode::WriteUnimpliedString(const char* path, const std::string& xattrN
 	const void* buffer, size_t length)
 {
 	AttributeEncoding::TypesRecord types;
-	status_t status = read_types(path, &types);
+	status_t status = read_types_record(path, &types);
 	if (status != B_OK)
 		return status;
 	type_code known;
@@ -248,7 +238,7 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 	// An entry left over from an earlier value never types a C string,
 	// so only other bytes need the record.
 	AttributeEncoding::TypesRecord types;
-	if (read_types(fPath.c_str(), &types) == B_OK && types.Find(xattrName, &type))
+	if (read_types_record(fPath.c_str(), &types) == B_OK && types.Find(xattrName, &type))
 		info->type = type;
 	return B_OK;
 }
@@ -339,7 +329,7 @@ status_t BNode::RemoveAttr(const char* name)
 		return status;
 	// A stale entry would give a later foreign value of that name our type.
 	AttributeEncoding::TypesRecord types;
-	if (read_types(path, &types) == B_OK && types.Remove(xattrName))
+	if (read_types_record(path, &types) == B_OK && types.Remove(xattrName))
 		store_types(path, fStat, types);
 	platform::index_note_attr_removed(platform::NodeLocation{path, &fStat}, name);
 	return B_OK;

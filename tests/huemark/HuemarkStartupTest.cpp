@@ -237,3 +237,27 @@ TEST_F(HuemarkStartupTest, MissingPathsAreReportedAndThePickerStillOpens)
 	}
 	EXPECT_EQ(label_of(fDir.file("present")), std::string("Hot", 4));
 }
+
+// Only the first argument can be an option: a file called "--help" is
+// labelled when named after "--" or with a path, and "--" is no file.
+TEST_F(HuemarkStartupTest, AFileNamedLikeAnOptionIsReachableAfterDashDashOrAsAPath)
+{
+	const std::vector<std::string> commandLines[] = {{"--", "--help"}, {"./--help"}, {"--", "--", "--help"}};
+	for (const std::vector<std::string>& args : commandLines) {
+		SCOPED_TRACE(args.size() == 1 ? args[0] : args[0] + " " + args[1]);
+		std::string path = File("--help");
+		ASSERT_EQ(removexattr(path.c_str(), "user.META:label") == 0 || errno == ENODATA, true);
+		test::ChildProcess child(huemark_binary(), args, {}, fDir.path());
+		ASSERT_TRUE(child.Started());
+		test::XWindowBox popup;
+		ASSERT_TRUE(fProbe->WaitForPopup(15, &popup)) << child.Output();
+		ASSERT_TRUE(click_square(*fProbe, popup, 0xff0000));  // "Hot"
+		ASSERT_TRUE(child.Wait(15)) << child.Output();
+		EXPECT_EQ(child.Output().rfind("Usage:", 0), std::string::npos) << child.Output();
+		EXPECT_EQ(label_of(path), std::string("Hot", 4));
+		// A second "--" is a file name, and there is none of that name.
+		bool secondDashDash = args.size() == 3;
+		EXPECT_EQ(child.Output().find("File not found: --\n") != std::string::npos, secondDashDash)
+			<< child.Output();
+	}
+}

@@ -25,6 +25,11 @@ declare -A libraries=(
 	[labeling]="storage app graphics support"
 )
 programs_may="labeling interface storage app graphics support"
+# Third-party headers a kit links privately: its .cpp files may include them,
+# no header of the kit may (so nothing that includes the kit sees them).
+declare -A private_headers=(
+	[storage]="sqlite3.h"
+)
 
 # Which kit (or program folder) owns each header name.
 declare -A owner=()
@@ -82,6 +87,17 @@ for kit in "${!allowed[@]}"; do
 	[[ -d "platform/$kit" ]] || continue
 	for file in "platform/$kit"/*.h "platform/$kit"/*.cpp; do
 		[[ -e "$file" ]] && check "$file" "$kit" "${allowed[$kit]}"
+	done
+done
+for kit in "${!private_headers[@]}"; do
+	for file in "platform/$kit"/*.h; do
+		[[ -e "$file" ]] || continue
+		for name in ${private_headers[$kit]}; do
+			if grep -qE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]$name[>\"]" "$file"; then
+				echo "layers: $file includes $name, which $kit links privately"
+				status=1
+			fi
+		done
 	done
 done
 for lib in "${!libraries[@]}"; do

@@ -47,5 +47,7 @@ expect platform-includes-program 1 platform/interface/Window.h '#include "App.h"
 expect engine-includes-window 1 labeling/AddLabel.h '#include <Window.h>'
 expect engine-includes-program 1 labeling/AddLabel.h '#include "App.h"'
 expect program-uses-engine 0 prog/main.cpp '#include "AddLabel.h"'
+expect private-library-in-header 1 platform/storage/Node.h '#include <sqlite3.h>'
+expect private-library-in-source 0 platform/storage/Node.cpp '#include <sqlite3.h>'
 expect system-header-is-fine 0 platform/support/SupportDefs.h '#include <sys/types.h>'
 exit $((failures > 0))

@@ -3,8 +3,12 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <AppDefs.h>
 #include <Errors.h>
@@ -16,6 +20,7 @@
 #include <Volume.h>
 
 #include "IndexRegistry.h"
+#include "IndexStore.h"
 #include "NodeTestSupport.h"
 #include "VolumeTestSupport.h"
 
@@ -151,6 +156,114 @@ TEST(IndexStoreTest, ConcurrentWritersLoseNoUpdate)
 	EXPECT_EQ(count_labelled(device), kWriters * kFilesEach);
 }
 
+// Eight processes sweep over the same files at once, as overlapping
+// labelling runs do, writing string labels, values of another type and
+// removals. Once they end, the index holds
+// exactly the files whose attribute is a string, with the value on disk,
+// whatever order their attribute writes and index updates interleaved in.
+// The attributes are read raw (a C string is a string label; our header
+// marks the other type) and the index straight from the database.
+TEST(IndexStoreTest, ConcurrentLabellersLeaveTheIndexEqualToTheFiles)
+{
+	REQUIRE_ROOT();
+	test::Watchdog watchdog(100);
+	nodetest::ScopedMount mount("tmpfs", "size=16m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	constexpr int kWriters = 8;
+	constexpr int kFiles = 600;
+	constexpr int kChangesEach = 1200;
+	std::vector<std::string> files;
+	for (int f = 0; f < kFiles; f++) {
+		files.push_back(mount.file("shared" + std::to_string(f)));
+		ASSERT_TRUE(test::write_file(files.back(), "x"));
+	}
+
+	// All writers block on the pipe until it is closed, then start at once.
+	int start[2];
+	ASSERT_EQ(pipe(start), 0);
+	std::string program = test::binary_path("tests/platform/storage/storage_label_writer");
+	std::vector<pid_t> children;
+	for (int w = 0; w < kWriters; w++) {
+		std::vector<std::string> arguments = {program, "churn", std::to_string(w + 1),
+			std::to_string(kChangesEach), std::to_string(start[0])};
+		arguments.insert(arguments.end(), files.begin(), files.end());
+		std::vector<char*> argv;
+		for (std::string& argument : arguments)
+			argv.push_back(argument.data());
+		argv.push_back(nullptr);
+		pid_t child = fork();
+		if (child == 0) {
+			close(start[1]);
+			execv(program.c_str(), argv.data());
+			_exit(127);
+		}
+		ASSERT_GT(child, 0);
+		children.push_back(child);
+	}
+	close(start[0]);
+	close(start[1]);
+	for (pid_t child : children) {
+		int status = 0;
+		ASSERT_EQ(waitpid(child, &status, 0), child);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+	}
+
+	// What the files carry.
+	std::map<int64, std::string> onDisk;
+	std::map<int64, std::string> names;
+	for (const std::string& path : files) {
+		struct stat node;
+		ASSERT_EQ(lstat(path.c_str(), &node), 0);
+		names[static_cast<int64>(node.st_ino)] = path;
+		char value[256];
+		ssize_t size = lgetxattr(path.c_str(), "user.META:label", value, sizeof(value));
+		if (size < 0) {
+			ASSERT_EQ(errno, ENODATA) << path;
+			continue;
+		}
+		bool isString = size > 0 && memchr(value, '\0', static_cast<size_t>(size))
+			== value + size - 1;
+		if (isString)
+			onDisk[static_cast<int64>(node.st_ino)] = std::string(value, static_cast<size_t>(size));
+		else
+			EXPECT_EQ(static_cast<unsigned char>(value[0]), 0xffu) << "neither label nor ours";
+	}
+
+	// What the index holds.
+	platform::VolumeIndexFiles volume;
+	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &volume), B_OK);
+	platform::IndexStore store;
+	ASSERT_EQ(store.Open(volume.database, false), B_OK);
+	platform::IndexDefinition index;
+	ASSERT_EQ(store.Find("META:label", &index), B_OK);
+	std::vector<platform::IndexEntry> entries;
+	int64 sequence = 0;
+	ASSERT_EQ(store.Scan(index.id, &entries, &sequence), B_OK);
+	std::map<int64, std::string> indexed;
+	for (const platform::IndexEntry& entry : entries) {
+		indexed[entry.node] = entry.value;
+		ASSERT_EQ(names.count(entry.node), 1u) << "an entry of no file: " << entry.name;
+		EXPECT_EQ(entry.directoryPath + "/" + entry.name, names[entry.node]);
+	}
+
+	EXPECT_FALSE(onDisk.empty()) << "the writers left no label at all";
+	for (const auto& [node, value] : onDisk) {
+		auto found = indexed.find(node);
+		if (found == indexed.end())
+			ADD_FAILURE() << names[node] << " carries \"" << value.c_str() << "\" but is not indexed";
+		else
+			EXPECT_EQ(found->second, value) << names[node] << ": the index holds a stale value";
+	}
+	for (const auto& [node, value] : indexed) {
+		if (onDisk.count(node) == 0)
+			ADD_FAILURE() << names[node] << " is indexed with \"" << value.c_str()
+						  << "\" but carries no label";
+	}
+	EXPECT_EQ(indexed.size(), onDisk.size());
+}
+
 // The change log is pruned of rows older than a few minutes while writes go
 // on. Rows are aged by hand here; a live query running across the prune
 // must still hear of every change, and the index itself must lose nothing.
@@ -198,12 +311,20 @@ TEST(IndexStoreTest, PruningTheChangeLogKeepsWhatLiveQueriesStillRead)
 		fetched++;
 	EXPECT_EQ(fetched, kOld);
 
-	for (int i = 0; i < kNew; i++)
-		label(mount.file("new" + std::to_string(i)), "Cold");
-	EXPECT_TRUE(collector.looper->WaitFor([](const std::vector<BMessage>& messages) {
-		return voltest::count_opcode(messages, B_QUERY_UPDATE, B_ENTRY_CREATED) == kNew;
-	})) << "updates lost across the prune: "
-		<< voltest::count_opcode(collector.looper->Messages(), B_QUERY_UPDATE, B_ENTRY_CREATED);
+	// In batches the collector's queue holds, each waited for: a collector
+	// kept off the processor by load would otherwise overflow its queue,
+	// a loss this test is not about. The prune falls inside a batch.
+	constexpr int kBatch = 50;
+	static_assert(kNew % kBatch == 0 && kBatch < B_LOOPER_PORT_DEFAULT_CAPACITY);
+	for (int written = 0; written < kNew;) {
+		for (int i = 0; i < kBatch; i++, written++)
+			label(mount.file("new" + std::to_string(written)), "Cold");
+		ASSERT_TRUE(collector.looper->WaitFor([written](const std::vector<BMessage>& messages) {
+			return voltest::count_opcode(messages, B_QUERY_UPDATE, B_ENTRY_CREATED) == written;
+		}, 30000)) << "updates lost across the prune: "
+			<< voltest::count_opcode(collector.looper->Messages(), B_QUERY_UPDATE,
+				   B_ENTRY_CREATED) << " of " << written;
+	}
 	EXPECT_EQ(query.LostUpdates(), 0);
 
 	EXPECT_EQ(count("SELECT count(*) FROM changes WHERE at = 0"), 0) << "old rows were kept";
@@ -241,12 +362,17 @@ TEST(IndexStoreTest, ALiveQueryLeftBehindByThePruneCountsALoss)
 	sqlite3* database = nullptr;
 	ASSERT_EQ(sqlite3_open(files.database.c_str(), &database), SQLITE_OK);
 	sqlite3_busy_timeout(database, 5000);
+	// One transaction, as the other process's writes and the prune would
+	// each be: the hub catches up once on its own after registering, and
+	// reading the first row before the delete would step over the gap.
 	const char* sql =
+		"BEGIN IMMEDIATE;"
 		"INSERT INTO changes(seq, idx, node, directory, name, dir_path, had_old, has_new, at)"
 		" SELECT max(seq) + 1, 999, 1, 1, 'gone', '/', 0, 0, 0 FROM changes;"
 		"INSERT INTO changes(seq, idx, node, directory, name, dir_path, had_old, has_new, at)"
 		" SELECT max(seq) + 1, 999, 2, 1, 'kept', '/', 0, 0, 0 FROM changes;"
-		"DELETE FROM changes WHERE seq = (SELECT max(seq) - 1 FROM changes);";
+		"DELETE FROM changes WHERE seq = (SELECT max(seq) - 1 FROM changes);"
+		"COMMIT;";
 	ASSERT_EQ(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), SQLITE_OK);
 	sqlite3_close(database);
 

@@ -1,0 +1,212 @@
+// Merging our custom action into Thunar's uca.xml with libxml2.
+#include "ThunarActions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <Errors.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+namespace actions {
+
+namespace {
+
+bool read_whole(const std::string& path, std::string* contents, bool* exists)
+{
+	std::ifstream in(path, std::ios::binary);
+	*exists = in.is_open();
+	if (!in.is_open())
+		return errno == ENOENT;
+	std::ostringstream buffer;
+	buffer << in.rdbuf();
+	*contents = buffer.str();
+	return !in.bad();
+}
+
+status_t write_replacing(const std::string& path, const std::string& contents)
+{
+	std::string temporary = path + ".huemark-new";
+	int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if (fd < 0)
+		return status_from_errno(errno);
+	size_t done = 0;
+	while (done < contents.size()) {
+		ssize_t wrote = write(fd, contents.data() + done, contents.size() - done);
+		if (wrote < 0) {
+			status_t error = status_from_errno(errno);
+			close(fd);
+			unlink(temporary.c_str());
+			return error;
+		}
+		done += wrote;
+	}
+	if (fsync(fd) != 0 || close(fd) != 0) {
+		status_t error = status_from_errno(errno);
+		unlink(temporary.c_str());
+		return error;
+	}
+	if (rename(temporary.c_str(), path.c_str()) != 0) {
+		status_t error = status_from_errno(errno);
+		unlink(temporary.c_str());
+		return error;
+	}
+	return B_OK;
+}
+
+bool is_blank_text(xmlNode* node)
+{
+	return node != NULL && node->type == XML_TEXT_NODE && xmlIsBlankNode(node);
+}
+
+std::string child_text(xmlNode* element, const char* name)
+{
+	for (xmlNode* child = element->children; child != NULL; child = child->next) {
+		if (child->type == XML_ELEMENT_NODE && strcmp((const char*)child->name, name) == 0) {
+			xmlChar* text = xmlNodeGetContent(child);
+			std::string value = text != NULL ? (const char*)text : "";
+			xmlFree(text);
+			return value;
+		}
+	}
+	return "";
+}
+
+// Takes out every <action> of ours with the blank text before it, so that
+// adding it again gives the same layout. True when something went.
+bool unlink_ours(xmlNode* root)
+{
+	bool removed = false;
+	xmlNode* child = root->children;
+	while (child != NULL) {
+		xmlNode* next = child->next;
+		if (child->type == XML_ELEMENT_NODE && strcmp((const char*)child->name, "action") == 0
+			&& child_text(child, "unique-id") == kThunarUniqueId) {
+			if (is_blank_text(child->prev)) {
+				xmlNode* blank = child->prev;
+				xmlUnlinkNode(blank);
+				xmlFreeNode(blank);
+			}
+			xmlUnlinkNode(child);
+			xmlFreeNode(child);
+			removed = true;
+		}
+		child = next;
+	}
+	return removed;
+}
+
+std::string serialize(xmlDoc* document)
+{
+	xmlChar* text = NULL;
+	int length = 0;
+	xmlDocDumpMemoryEnc(document, &text, &length, "UTF-8");
+	std::string result = text != NULL ? std::string((const char*)text, length) : std::string();
+	xmlFree(text);
+	return result;
+}
+
+// Parses the user's file, or starts an empty action list when there is
+// none. NULL when the file exists but is no action list.
+xmlDoc* load_actions(const std::string& contents, bool exists)
+{
+	if (!exists || contents.find_first_not_of(" \t\r\n") == std::string::npos) {
+		xmlDoc* document = xmlNewDoc(BAD_CAST "1.0");
+		xmlNode* root = xmlNewNode(NULL, BAD_CAST "actions");
+		xmlDocSetRootElement(document, root);
+		return document;
+	}
+	xmlDoc* document = xmlReadMemory(contents.data(), (int)contents.size(), "uca.xml", NULL,
+		XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+	if (document == NULL)
+		return NULL;
+	xmlNode* root = xmlDocGetRootElement(document);
+	if (root == NULL || strcmp((const char*)root->name, "actions") != 0) {
+		xmlFreeDoc(document);
+		return NULL;
+	}
+	return document;
+}
+
+status_t save_if_changed(const std::string& path, const std::string& before, bool existed,
+	xmlDoc* document, bool* changed)
+{
+	std::string after = serialize(document);
+	*changed = after != before;
+	if (!*changed)
+		return B_OK;
+	if (existed) {
+		status_t status = write_replacing(path + ".huemark-backup", before);
+		if (status != B_OK)
+			return status;
+	}
+	return write_replacing(path, after);
+}
+
+}  // namespace
+
+status_t thunar_merge_action(const std::string& ucaPath, const std::string& actionXml, bool* changed)
+{
+	*changed = false;
+	std::string before;
+	bool exists = false;
+	if (!read_whole(ucaPath, &before, &exists))
+		return B_IO_ERROR;
+	xmlDoc* document = load_actions(before, exists);
+	if (document == NULL)
+		return B_BAD_DATA;
+	xmlDoc* fragment = xmlReadMemory(actionXml.data(), (int)actionXml.size(), "action.xml", "UTF-8",
+		XML_PARSE_NONET);
+	if (fragment == NULL) {
+		xmlFreeDoc(document);
+		return B_BAD_VALUE;
+	}
+	xmlNode* root = xmlDocGetRootElement(document);
+	unlink_ours(root);
+	xmlNode* action = xmlDocCopyNode(xmlDocGetRootElement(fragment), document, 1);
+	xmlFreeDoc(fragment);
+	// Ours goes last, before the blank that closes the list, after a line
+	// break of its own: the same place and layout on every run.
+	xmlNode* closing = xmlGetLastChild(root);
+	// (libxml2 merges a text node into a text neighbour, so the line break
+	// goes in after the action, beside an element.)
+	if (is_blank_text(closing)) {
+		xmlAddPrevSibling(closing, action);
+		xmlAddPrevSibling(action, xmlNewText(BAD_CAST "\n"));
+	} else {
+		xmlAddChild(root, xmlNewText(BAD_CAST "\n"));
+		xmlAddChild(root, action);
+		xmlAddChild(root, xmlNewText(BAD_CAST "\n"));
+	}
+	status_t status = save_if_changed(ucaPath, before, exists, document, changed);
+	xmlFreeDoc(document);
+	return status;
+}
+
+status_t thunar_remove_action(const std::string& ucaPath, bool* changed)
+{
+	*changed = false;
+	std::string before;
+	bool exists = false;
+	if (!read_whole(ucaPath, &before, &exists))
+		return B_IO_ERROR;
+	if (!exists)
+		return B_OK;
+	xmlDoc* document = load_actions(before, exists);
+	if (document == NULL)
+		return B_BAD_DATA;
+	status_t status = B_OK;
+	if (unlink_ours(xmlDocGetRootElement(document)))
+		status = save_if_changed(ucaPath, before, exists, document, changed);
+	xmlFreeDoc(document);
+	return status;
+}
+
+}  // namespace actions

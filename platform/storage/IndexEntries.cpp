@@ -1,0 +1,160 @@
+// The entries of the indexes: bringing a node's entry in line with its
+// attribute, removing it, and reading an index whole.
+#include "IndexStore.h"
+
+#include <ctime>
+
+#include <sqlite3.h>
+
+namespace platform {
+
+status_t IndexStore::FindEntry(const char* attribute, int64 node, IndexDefinition* definition,
+	bool* hadOld, std::string* oldValue)
+{
+	sqlite3_stmt* select = fDatabase.Prepare(
+		"SELECT indexes.id, indexes.type, indexes.flags, entries.value FROM indexes"
+		" LEFT JOIN entries ON entries.idx = indexes.id AND entries.node = ?2"
+		" WHERE indexes.name = ?1");
+	if (select == nullptr)
+		return fDatabase.Error();
+	sqlite3_bind_text(select, 1, attribute, -1, SQLITE_STATIC);
+	sqlite3_bind_int64(select, 2, node);
+	int code = sqlite3_step(select);
+	if (code == SQLITE_ROW) {
+		definition->id = sqlite3_column_int64(select, 0);
+		definition->name = attribute;
+		definition->type = static_cast<uint32>(sqlite3_column_int64(select, 1));
+		definition->flags = static_cast<uint32>(sqlite3_column_int64(select, 2));
+		// Values are stored as blobs, never NULL, so NULL means no entry.
+		*hadOld = sqlite3_column_type(select, 3) != SQLITE_NULL;
+		*oldValue = *hadOld ? sqlite_column_bytes(select, 3) : std::string();
+	}
+	sqlite3_reset(select);
+	if (code == SQLITE_ROW)
+		return B_OK;
+	return code == SQLITE_DONE ? B_ENTRY_NOT_FOUND : status_from_sqlite(code);
+}
+
+status_t IndexStore::PutEntry(const IndexDefinition& index, const IndexEntry& entry,
+	bool hadOld, const std::string& oldValue, const std::string& value)
+{
+	sqlite3_stmt* upsert = fDatabase.Prepare(
+		"INSERT INTO entries(idx, node, directory, name, dir_path, value)"
+		" VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(idx, node) DO UPDATE SET"
+		" directory = excluded.directory, name = excluded.name,"
+		" dir_path = excluded.dir_path, value = excluded.value");
+	if (upsert == nullptr)
+		return fDatabase.Error();
+	sqlite3_bind_int64(upsert, 1, index.id);
+	sqlite3_bind_int64(upsert, 2, entry.node);
+	sqlite3_bind_int64(upsert, 3, entry.directory);
+	sqlite_bind_text(upsert, 4, entry.name);
+	sqlite_bind_text(upsert, 5, entry.directoryPath);
+	sqlite_bind_bytes(upsert, 6, value);
+	status_t status = sqlite_run(upsert);
+	if (status != B_OK)
+		return status;
+	// The time has a resolution of seconds; rewriting the same second
+	// would put the index table's page into every commit.
+	sqlite3_stmt* touch = fDatabase.Prepare(
+		"UPDATE indexes SET modified = ?1 WHERE id = ?2 AND modified != ?1");
+	if (touch != nullptr) {
+		sqlite3_bind_int64(touch, 1, static_cast<int64>(time(nullptr)));
+		sqlite3_bind_int64(touch, 2, index.id);
+		sqlite_run(touch);
+	}
+	return RecordChange(index.id, entry, hadOld, oldValue, true, value);
+}
+
+status_t IndexStore::DropEntry(int64 indexId, const IndexEntry& entry, const std::string& oldValue)
+{
+	sqlite3_stmt* remove = fDatabase.Prepare("DELETE FROM entries WHERE idx = ? AND node = ?");
+	if (remove == nullptr)
+		return fDatabase.Error();
+	sqlite3_bind_int64(remove, 1, indexId);
+	sqlite3_bind_int64(remove, 2, entry.node);
+	status_t status = sqlite_run(remove);
+	if (status != B_OK)
+		return status;
+	return RecordChange(indexId, entry, true, oldValue, false, std::string());
+}
+
+status_t IndexStore::Refresh(const char* attribute, const IndexEntry& entry,
+	const AttributeReader& current)
+{
+	return fDatabase.WriteTransaction([&]() -> status_t {
+		IndexDefinition definition;
+		bool hadOld = false;
+		std::string oldValue;
+		status_t status = FindEntry(attribute, entry.node, &definition, &hadOld, &oldValue);
+		if (status == B_ENTRY_NOT_FOUND)
+			return B_OK;
+		if (status != B_OK)
+			return status;
+		// Read now, holding the write lock: a write that lands after this
+		// read is followed by its writer's own refresh, which queues behind
+		// this transaction and reads again.
+		AttributeValue value;
+		status = current(&value);
+		if (status != B_OK)
+			return status;
+		// A value of another type is not one this index holds.
+		if (!value.present || value.type != definition.type) {
+			if (!hadOld)
+				return B_OK;
+			return DropEntry(definition.id, entry, oldValue);
+		}
+		return PutEntry(definition, entry, hadOld, oldValue, value.bytes);
+	});
+}
+
+status_t IndexStore::NoteRemoved(const char* attribute, const IndexEntry& entry)
+{
+	return fDatabase.WriteTransaction([&]() -> status_t {
+		IndexDefinition definition;
+		bool hadOld = false;
+		std::string oldValue;
+		status_t status = FindEntry(attribute, entry.node, &definition, &hadOld, &oldValue);
+		if (status == B_ENTRY_NOT_FOUND || (status == B_OK && !hadOld))
+			return B_OK;
+		if (status != B_OK)
+			return status;
+		return DropEntry(definition.id, entry, oldValue);
+	});
+}
+
+status_t IndexStore::Scan(int64 indexId, std::vector<IndexEntry>* entries, int64* sequence)
+{
+	if (!fDatabase.IsOpen())
+		return B_NO_INIT;
+	entries->clear();
+	// One read transaction, so the entries and the sequence agree.
+	status_t status = fDatabase.Exec("BEGIN");
+	if (status != B_OK)
+		return status;
+	status = LastSequence(sequence);
+	sqlite3_stmt* select = fDatabase.Prepare(
+		"SELECT node, directory, name, dir_path, value FROM entries WHERE idx = ?");
+	if (status == B_OK && select == nullptr)
+		status = fDatabase.Error();
+	if (status == B_OK) {
+		sqlite3_bind_int64(select, 1, indexId);
+		int code;
+		while ((code = sqlite3_step(select)) == SQLITE_ROW) {
+			IndexEntry entry;
+			entry.node = sqlite3_column_int64(select, 0);
+			entry.directory = sqlite3_column_int64(select, 1);
+			entry.name = sqlite_column_text(select, 2);
+			entry.directoryPath = sqlite_column_text(select, 3);
+			entry.value = sqlite_column_bytes(select, 4);
+			entries->push_back(std::move(entry));
+		}
+		sqlite3_reset(select);
+		if (code != SQLITE_DONE)
+			status = status_from_sqlite(code);
+	}
+	fDatabase.Exec("COMMIT");
+	return status;
+}
+
+}  // namespace platform

@@ -1,0 +1,220 @@
+// The SQLite connection of the storage kit: statements kept by their text,
+// short busy waits, and the retried write transaction.
+#include "SqliteDatabase.h"
+
+#include <algorithm>
+
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+#include <Errors.h>
+
+namespace platform {
+
+namespace {
+
+// How long a write waits for other processes' transactions in all, and how
+// long the busy handler waits each time before the transaction is retried.
+constexpr bigtime_t kWriteDeadline = 60000000;
+constexpr bigtime_t kBusyTimeout = 5000000;
+
+}  // namespace
+
+status_t status_from_sqlite(int code)
+{
+	switch (code & 0xff) {
+		case SQLITE_OK:
+		case SQLITE_DONE:
+		case SQLITE_ROW:
+			return B_OK;
+		case SQLITE_BUSY:
+		case SQLITE_LOCKED:
+			return B_BUSY;
+		case SQLITE_NOMEM:
+			return B_NO_MEMORY;
+		case SQLITE_READONLY:
+			return B_READ_ONLY_DEVICE;
+		case SQLITE_PERM:
+		case SQLITE_AUTH:
+			return B_PERMISSION_DENIED;
+		case SQLITE_FULL:
+			return B_DEVICE_FULL;
+		case SQLITE_CANTOPEN:
+			return B_ENTRY_NOT_FOUND;
+		case SQLITE_CONSTRAINT:
+			return B_FILE_EXISTS;
+		case SQLITE_CORRUPT:
+		case SQLITE_NOTADB:
+			return B_BAD_DATA;
+		case SQLITE_IOERR:
+			return B_IO_ERROR;
+		default:
+			return B_ERROR;
+	}
+}
+
+std::string sqlite_column_bytes(sqlite3_stmt* statement, int column)
+{
+	const void* data = sqlite3_column_blob(statement, column);
+	int size = sqlite3_column_bytes(statement, column);
+	if (data == nullptr || size <= 0)
+		return std::string();
+	return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+std::string sqlite_column_text(sqlite3_stmt* statement, int column)
+{
+	const unsigned char* text = sqlite3_column_text(statement, column);
+	return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+void sqlite_bind_bytes(sqlite3_stmt* statement, int column, const std::string& value)
+{
+	sqlite3_bind_blob(statement, column, value.data(), static_cast<int>(value.size()),
+		SQLITE_TRANSIENT);
+}
+
+void sqlite_bind_text(sqlite3_stmt* statement, int column, const std::string& value)
+{
+	sqlite3_bind_text(statement, column, value.c_str(), static_cast<int>(value.size()),
+		SQLITE_TRANSIENT);
+}
+
+status_t sqlite_run(sqlite3_stmt* statement)
+{
+	int code = sqlite3_step(statement);
+	sqlite3_reset(statement);
+	return status_from_sqlite(code);
+}
+
+SqliteDatabase::SqliteDatabase()
+	: fDatabase(nullptr), fBusySince(0)
+{
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+	Close();
+}
+
+void SqliteDatabase::Close()
+{
+	for (auto& cached : fStatements)
+		sqlite3_finalize(cached.second);
+	fStatements.clear();
+	if (fDatabase != nullptr)
+		sqlite3_close(fDatabase);
+	fDatabase = nullptr;
+}
+
+status_t SqliteDatabase::Open(const std::string& path, bool create)
+{
+	Close();
+	if (!create && access(path.c_str(), F_OK) != 0)
+		return B_ENTRY_NOT_FOUND;
+	int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+	int code = sqlite3_open_v2(path.c_str(), &fDatabase, flags, nullptr);
+	if (code != SQLITE_OK) {
+		Close();
+		return status_from_sqlite(code);
+	}
+	sqlite3_busy_handler(fDatabase, &SqliteDatabase::WaitWhileBusy, this);
+	return B_OK;
+}
+
+int SqliteDatabase::WaitWhileBusy(void* context, int attempts)
+{
+	// SQLite's own timeout handler sleeps 1, 2, 5 ... 100 ms between tries,
+	// while another writer's commit holds the lock for some 30 us: with four
+	// writers at once single writes waited half a second. Short sleeps keep
+	// every writer's turn near the length of the queue ahead of it.
+	SqliteDatabase* database = static_cast<SqliteDatabase*>(context);
+	bigtime_t now = system_time();
+	if (attempts == 0)
+		database->fBusySince = now;
+	else if (now - database->fBusySince > kBusyTimeout)
+		return 0;
+	snooze(std::min<bigtime_t>(20 * (attempts + 1), 500));
+	return 1;
+}
+
+status_t SqliteDatabase::Exec(const char* sql)
+{
+	if (fDatabase == nullptr)
+		return B_NO_INIT;
+	char* message = nullptr;
+	int code = sqlite3_exec(fDatabase, sql, nullptr, nullptr, &message);
+	sqlite3_free(message);
+	return status_from_sqlite(code);
+}
+
+sqlite3_stmt* SqliteDatabase::Prepare(const char* sql)
+{
+	if (fDatabase == nullptr)
+		return nullptr;
+	// Keyed by the text, not its address: two callers spelling the same
+	// statement share it, and a text built at run time finds its statement
+	// again instead of preparing one per call.
+	auto found = fStatements.find(std::string_view(sql));
+	if (found != fStatements.end()) {
+		sqlite3_reset(found->second);
+		sqlite3_clear_bindings(found->second);
+		return found->second;
+	}
+	sqlite3_stmt* statement = nullptr;
+	if (sqlite3_prepare_v2(fDatabase, sql, -1, &statement, nullptr) != SQLITE_OK)
+		return nullptr;
+	fStatements.emplace(sql, statement);
+	return statement;
+}
+
+status_t SqliteDatabase::Error() const
+{
+	if (fDatabase == nullptr)
+		return B_NO_INIT;
+	status_t status = status_from_sqlite(sqlite3_errcode(fDatabase));
+	return status == B_OK ? B_ERROR : status;
+}
+
+status_t SqliteDatabase::Step(const char* sql)
+{
+	// Kept prepared: parsing BEGIN and COMMIT anew cost a tenth of a write.
+	sqlite3_stmt* statement = Prepare(sql);
+	if (statement == nullptr)
+		return Error();
+	return sqlite_run(statement);
+}
+
+status_t SqliteDatabase::Begin()
+{
+	return Step("BEGIN IMMEDIATE");
+}
+
+status_t SqliteDatabase::Commit()
+{
+	return Step("COMMIT");
+}
+
+void SqliteDatabase::RollBack()
+{
+	if (!sqlite3_get_autocommit(fDatabase))
+		Step("ROLLBACK");
+}
+
+bigtime_t SqliteDatabase::Deadline()
+{
+	return system_time() + kWriteDeadline;
+}
+
+bool SqliteDatabase::RetryAfter(status_t status, bigtime_t deadline)
+{
+	// Only contention is retried; the busy handler already waited, so this
+	// runs a few times at most under heavy load.
+	if (status != B_BUSY || system_time() >= deadline)
+		return false;
+	snooze(500);
+	return true;
+}
+
+}  // namespace platform
