@@ -19,6 +19,7 @@
 #include <Message.h>
 #include <Screen.h>
 #include <StylePainter.h>
+#include <Utf8.h>
 #include <View.h>
 
 using platform::StylePainter;
@@ -89,12 +90,10 @@ constexpr float kButtonHeight = 23;		// frame Height(): 24 pixels
 constexpr float kUsualButtonWidth = 75;
 constexpr float kLabelPadding = 20;
 
+// The next place a line may be cut inside a word: after a whole grapheme.
 int32 utf8_next(const std::string& s, int32 i)
 {
-	i++;
-	while (i < (int32)s.size() && ((uint8)s[i] & 0xc0) == 0x80)
-		i++;
-	return i;
+	return platform::next_grapheme(s.data(), (int32)s.size(), i);
 }
 
 // Greedy word wrap of one paragraph to `width` pixels; a word wider than a

@@ -1,5 +1,6 @@
 // One-line UTF-8 editing. Offsets are bytes; every step the caret takes goes
-// over a whole code point, so the text is never split inside a character.
+// over a whole grapheme (a character with its marks, an emoji sequence), so
+// the text is never split inside what the user sees as one character.
 #include "TextControl.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include <Message.h>
 #include <StylePainter.h>
+#include <Utf8.h>
 #include <Window.h>
 
 using platform::StylePainter;
@@ -164,23 +166,12 @@ BRect BTextControl::TextRect() const
 
 int32 BTextControl::PreviousOffset(int32 offset) const
 {
-	if (offset <= 0)
-		return 0;
-	int32 previous = offset - 1;
-	for (int32 k = 0; k < 3 && previous > 0 && is_continuation((uint8)fText[previous]); k++)
-		previous--;
-	return previous;
+	return platform::previous_grapheme(fText.c_str(), TextLength(), offset);
 }
 
 int32 BTextControl::NextOffset(int32 offset) const
 {
-	int32 length = TextLength();
-	if (offset >= length)
-		return length;
-	int32 next = offset + 1;
-	for (int32 k = 0; k < 3 && next < length && is_continuation((uint8)fText[next]); k++)
-		next++;
-	return next;
+	return platform::next_grapheme(fText.c_str(), TextLength(), offset);
 }
 
 float BTextControl::XAt(int32 offset) const
