@@ -1,14 +1,11 @@
 // The indexer window's drawing on the offscreen display, pixel by pixel:
-// button labels keep clear of their borders, the check boxes are whole, and
-// nothing is drawn below the button bar's own background.
+// button labels keep clear of their borders.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <Button.h>
-#include <CheckBox.h>
 #include <DisplayTesting.h>
 
 #include "IndexerTestSupport.h"
@@ -33,8 +30,6 @@ protected:
 		window->Unlock();
 		wait_for_new_frame(shown, 200000);
 		ASSERT_TRUE(copy_pixels(shown, &pixels, &width, &height));
-		if (const char* out = getenv("HUEMARK_SAVE_PNG"))
-			save_png(pixels, width, height, out);
 	}
 	void TearDown() override
 	{
