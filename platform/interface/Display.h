@@ -127,6 +127,14 @@ public:
 	// not call back into the display.
 	virtual void VisitWindows(const std::function<void(DisplayWindow*)>& visit) = 0;
 
+	// The clipboard (Ctrl+C/X/V) and the primary selection (text selected,
+	// pasted by the middle button). Set offers `text` to every program; Get
+	// brings the current owner's text, waiting a bounded time for another
+	// program to answer. Backends without them keep B_NOT_SUPPORTED.
+	enum Selection { kClipboard, kPrimary };
+	virtual status_t SetSelectionText(Selection which, const std::string& text);
+	virtual status_t GetSelectionText(Selection which, std::string* text);
+
 protected:
 	// Called after the front buffer holds the new pixels.
 	virtual void ShowFrame(DisplayWindow* window, const std::vector<BRect>& rects) = 0;

@@ -77,6 +77,8 @@ void X11Display::EventLoop()
 
 void X11Display::HandleEvent(XEvent& event)
 {
+	if (HandleSelectionEvent(event))
+		return;
 	X11Window* window = Find(event.xany.window);
 	if (window == NULL)
 		return;
