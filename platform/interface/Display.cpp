@@ -183,6 +183,11 @@ Display* Display::Current()
 
 Display::~Display() = default;
 
+BRect Display::MonitorFrame(BPoint)
+{
+	return ScreenFrame();
+}
+
 status_t Display::SetSelectionText(Selection, const std::string&)
 {
 	return B_NOT_SUPPORTED;

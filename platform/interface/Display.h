@@ -115,6 +115,10 @@ public:
 		const std::vector<BRect>& rects);
 
 	virtual BRect ScreenFrame() = 0;
+	// The monitor holding `where` (screen coordinates), for what must stay
+	// on one monitor, such as a pop-up menu; the whole screen where the
+	// backend knows no monitors.
+	virtual BRect MonitorFrame(BPoint where);
 	// The pointer's position in screen coordinates and the buttons held.
 	virtual status_t GetPointer(BPoint* where, uint32* buttons) = 0;
 

@@ -9,7 +9,8 @@
 // X11EventLoop.cpp (the request queue, the event thread, events to
 // messages), X11Windows.cpp (X windows: creation, hints, grabs, putting
 // pixels), X11Input.cpp (X key and button state in our terms),
-// X11Selections.cpp (the clipboard and the primary selection).
+// X11Selections.cpp (the clipboard and the primary selection),
+// X11Monitors.cpp (RandR monitors).
 //
 // Threads and locks:
 // - Only the event thread touches the X connection, the XIM and the
@@ -67,6 +68,7 @@ public:
 		float maxHeight) override;
 	void Activate(DisplayWindow* base) override;
 	BRect ScreenFrame() override { return fScreenFrame; }
+	BRect MonitorFrame(BPoint where) override;  // X11Monitors.cpp
 
 	status_t GetPointer(BPoint* where, uint32* buttons) override;
 	std::vector<DisplayWindow*> Windows() override;
