@@ -82,6 +82,7 @@ void VolumeIndexWindow::VolumeMounted(fs_info* info)
 			reindex, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 		listView->AddChild(row->reindexButton);
 		rows.push_back(row);
+		title_volume_rows(rows);
 	}
 	Update();
 }
@@ -141,6 +142,7 @@ void VolumeIndexWindow::VolumeUnmounted(int32 device)
 		DisposeRow(row, !closing);
 		for (size_t below = static_cast<size_t>(index); below < rows.size(); below++)
 			rows[below]->MoveBy(-VolumeRow::kHeight);
+		title_volume_rows(rows);
 		Update();
 		printf("Removing volume: %s\n", name.c_str());
 	}

@@ -8,6 +8,9 @@
 // its own; the row only starts it, posts to it and finally quits it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <FsInfo.h>
 #include <SupportDefs.h>
 
@@ -61,3 +64,15 @@ struct VolumeRow {
 
 // "<n> labeled files", the text of a row's count view.
 void format_labeled_count(int64 count, char* buffer, size_t size);
+
+// What a row's check box reads: the volume's name (its file system label,
+// else the mount point's last component). Rows whose names are the same get
+// the end of their mount point's folder after the name, "tmpfs (run)",
+// as many folders as tell them apart, shortened from the left with "…" so
+// it fits `room` pixels of `font`; the row's frames stay as they are.
+class BFont;
+std::string volume_row_title(const std::string& name, const std::string& place, const BFont& font,
+	float room);
+// Gives every row's check box its title; called whenever a row comes or
+// goes, since a name may become shared or unique.
+void title_volume_rows(const std::vector<VolumeRow*>& rows);

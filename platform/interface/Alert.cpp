@@ -20,6 +20,7 @@
 #include <Utf8.h>
 #include <Screen.h>
 #include <StylePainter.h>
+#include <Utf8.h>
 #include <View.h>
 
 using platform::StylePainter;
@@ -90,10 +91,10 @@ constexpr float kButtonHeight = 23;		// frame Height(): 24 pixels
 constexpr float kUsualButtonWidth = 75;
 constexpr float kLabelPadding = 20;
 
-// The offset after the glyph at `i` (the platform's UTF-8 units).
+// The next place a line may be cut inside a word: after a whole grapheme.
 int32 utf8_next(const std::string& s, int32 i)
 {
-	return platform::utf8_next_offset(s.data(), (int32)s.size(), i);
+	return platform::next_grapheme(s.data(), (int32)s.size(), i);
 }
 
 // Greedy word wrap of one paragraph to `width` pixels; a word wider than a

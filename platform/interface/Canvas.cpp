@@ -307,36 +307,51 @@ float Canvas::DrawString(const char* utf8, int32 length, float x, float baseline
 	clip = clip.Intersect(Rect());
 	FontEngine& engine = FontEngine::Instance();
 	std::lock_guard<std::mutex> lock(engine.Lock());
-	const char* p = utf8;
-	const char* end = utf8 + length;
-	float pen = x;
-	int32 base = (int32)std::floor(baseline + 0.5f);
-	while (p < end) {
-		uint32 code = next_utf8(&p, end);
-		const Glyph* glyph = engine.GlyphLocked(font.Face(), font.Size(), code);
+	const ShapedText& shaped = engine.ShapeLocked(font.Face(), font.Size(), utf8, length);
+	for (const ShapedGlyph& placed : shaped.glyphs) {
+		const Glyph* glyph = engine.GlyphLocked(placed.font, font.Size(), placed.index);
 		if (glyph == NULL)
 			continue;
-		int32 gx = (int32)std::floor(pen + 0.5f) + glyph->left;
-		int32 gy = base - glyph->top;
+		int32 gx = (int32)std::floor(x + placed.x + 0.5f) + glyph->left;
+		int32 gy = (int32)std::floor(baseline + placed.y + 0.5f) - glyph->top;
+		bool color = !glyph->color.empty();
 		for (int32 row = 0; row < glyph->height; row++) {
 			int32 y = gy + row;
 			if (y < clip.top || y > clip.bottom)
 				continue;
-			const uint8* cov = &glyph->coverage[(size_t)row * glyph->width];
 			for (int32 col = 0; col < glyph->width; col++) {
 				int32 px = gx + col;
-				if (px < clip.left || px > clip.right || cov[col] == 0)
+				if (px < clip.left || px > clip.right)
 					continue;
-				uint32 alpha = cov[col];
+				uint32& dst = fPixels[(size_t)y * fWidth + px];
+				size_t at = (size_t)row * glyph->width + col;
+				if (color) {
+					// Colour glyphs keep their own colours; the high colour's
+					// alpha still fades them in B_OP_ALPHA.
+					uint32 src = glyph->color[at];
+					uint32 fade = paint.mode == B_OP_ALPHA ? paint.high.alpha : 255;
+					uint32 a = (src >> 24) * fade / 255;
+					if (a == 0)
+						continue;
+					uint32 out = 0;
+					for (int32 c = 0; c < 3; c++) {
+						uint32 s = ((src >> (c * 8)) & 0xff) * fade / 255;
+						uint32 d = (dst >> (c * 8)) & 0xff;
+						out |= std::min(255u, s + d * (255 - a) / 255) << (c * 8);
+					}
+					dst = out;
+					continue;
+				}
+				uint32 alpha = glyph->coverage[at];
+				if (alpha == 0)
+					continue;
 				if (paint.mode == B_OP_ALPHA)
 					alpha = alpha * paint.high.alpha / 255;
-				uint32& dst = fPixels[(size_t)y * fWidth + px];
 				dst = blend(dst, paint.high, alpha);
 			}
 		}
-		pen += glyph->advance;
 	}
-	return pen - x;
+	return shaped.width;
 }
 
 }  // namespace platform

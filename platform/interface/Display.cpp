@@ -183,6 +183,21 @@ Display* Display::Current()
 
 Display::~Display() = default;
 
+BRect Display::MonitorFrame(BPoint)
+{
+	return ScreenFrame();
+}
+
+status_t Display::SetSelectionText(Selection, const std::string&)
+{
+	return B_NOT_SUPPORTED;
+}
+
+status_t Display::GetSelectionText(Selection, std::string*)
+{
+	return B_NOT_SUPPORTED;
+}
+
 void Display::Present(DisplayWindow* window, const uint32* pixels, int32 width, int32 height,
 	const std::vector<BRect>& rects)
 {

@@ -115,6 +115,10 @@ public:
 		const std::vector<BRect>& rects);
 
 	virtual BRect ScreenFrame() = 0;
+	// The monitor holding `where` (screen coordinates), for what must stay
+	// on one monitor, such as a pop-up menu; the whole screen where the
+	// backend knows no monitors.
+	virtual BRect MonitorFrame(BPoint where);
 	// The pointer's position in screen coordinates and the buttons held.
 	virtual status_t GetPointer(BPoint* where, uint32* buttons) = 0;
 
@@ -126,6 +130,14 @@ public:
 	// serialisation: no window changes or goes away meanwhile. `visit` must
 	// not call back into the display.
 	virtual void VisitWindows(const std::function<void(DisplayWindow*)>& visit) = 0;
+
+	// The clipboard (Ctrl+C/X/V) and the primary selection (text selected,
+	// pasted by the middle button). Set offers `text` to every program; Get
+	// brings the current owner's text, waiting a bounded time for another
+	// program to answer. Backends without them keep B_NOT_SUPPORTED.
+	enum Selection { kClipboard, kPrimary };
+	virtual status_t SetSelectionText(Selection which, const std::string& text);
+	virtual status_t GetSelectionText(Selection which, std::string* text);
 
 protected:
 	// Called after the front buffer holds the new pixels.

@@ -16,6 +16,8 @@
 #include <Screen.h>
 #include <Window.h>
 
+#include "Display.h"
+
 namespace platform {
 
 namespace {
@@ -138,7 +140,9 @@ status_t MenuTracker::Open(BPoint where)
 	fMenu->MoveTo(0, 0);
 
 	BRect frame = fMenu->Frame();
-	frame = Placement(where, frame.Width(), frame.Height(), screen.Frame());
+	// Bounded by the monitor under the point, so a menu opened near a
+	// monitor's edge does not spill onto the next one.
+	frame = Placement(where, frame.Width(), frame.Height(), Display::Get()->MonitorFrame(where));
 	MenuWindow* window = new MenuWindow(frame, fMenu->Name(), this);
 	fWindow = window;
 	window->AddChild(fMenu);

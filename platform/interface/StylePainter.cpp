@@ -14,6 +14,12 @@ namespace platform {
 
 namespace {
 
+// A button's label keeps this much off each side of the face: the bevel's
+// column and one pixel of air.
+constexpr float kButtonLabelInset = 2;
+// Below this a shrunk label would no longer be legible.
+constexpr float kMinimumLabelSize = 8;
+
 rgb_color blend(rgb_color a, rgb_color b, float t)
 {
 	auto mix = [t](uint8 x, uint8 y) { return (uint8)std::lround(x + (y - x) * t); };
@@ -102,7 +108,18 @@ void StylePainter::DrawButton(BView* view, BRect frame, const char* label, const
 
 	if (label == NULL || label[0] == '\0')
 		return;
+	// A label wider than the face leaves a pixel of air inside the bevel on
+	// each side: it is set smaller, never cut and never over the border, so
+	// fixed frames keep their text whole in any font.
+	BFont oldFont;
+	view->GetFont(&oldFont);
+	float room = face.Width() + 1 - 2 * kButtonLabelInset;
 	float width = view->StringWidth(label);
+	for (float size = oldFont.Size() - 0.5f; width > room && size >= kMinimumLabelSize;
+		 size -= 0.5f) {
+		view->SetFontSize(size);
+		width = view->StringWidth(label);
+	}
 	float x = std::floor(face.left + (face.Width() + 1 - width) / 2);
 	float baseline = CenteredBaseline(view, face);
 	if (state.pressed) {
@@ -118,6 +135,7 @@ void StylePainter::DrawButton(BView* view, BRect frame, const char* label, const
 	view->SetLowColor(oldLow);
 	if (state.focused && state.enabled)
 		DrawFocusUnderline(view, x, x + width - 1, baseline);
+	view->SetFontSize(oldFont.Size());
 }
 
 BRect StylePainter::DrawCheckBox(BView* view, BRect frame, const char* label, bool checked,

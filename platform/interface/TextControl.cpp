@@ -1,5 +1,6 @@
 // One-line UTF-8 editing. Offsets are bytes; every step the caret takes goes
-// over a whole code point, so the text is never split inside a character.
+// over a whole grapheme (a character with its marks, an emoji sequence), so
+// the text is never split inside what the user sees as one character.
 #include "TextControl.h"
 
 #include <algorithm>
@@ -9,8 +10,12 @@
 #include <Message.h>
 #include <Utf8.h>
 #include <StylePainter.h>
+#include <Utf8.h>
+
+#include "Display.h"
 #include <Window.h>
 
+using platform::Display;
 using platform::StylePainter;
 
 namespace {
@@ -128,12 +133,12 @@ BRect BTextControl::TextRect() const
 
 int32 BTextControl::PreviousOffset(int32 offset) const
 {
-	return platform::utf8_previous_offset(fText.data(), TextLength(), offset);
+	return platform::previous_grapheme(fText.c_str(), TextLength(), offset);
 }
 
 int32 BTextControl::NextOffset(int32 offset) const
 {
-	return platform::utf8_next_offset(fText.data(), TextLength(), offset);
+	return platform::next_grapheme(fText.c_str(), TextLength(), offset);
 }
 
 float BTextControl::XAt(int32 offset) const
@@ -254,9 +259,30 @@ void BTextControl::KeyDown(const char* bytes, int32 numBytes)
 			int32 raw = 0;
 			if (Window() != NULL && Window()->CurrentMessage() != NULL)
 				Window()->CurrentMessage()->FindInt32("raw_char", &raw);
-			if (key == 'a' || key == 'A' || (key == 0x01 && (raw == 'a' || raw == 'A'))) {
-				SelectAll();
-				return;
+			// The letter of the chord, whether it came as itself or as the
+			// control character (Ctrl+C is 0x03).
+			char letter = (char)std::tolower((unsigned char)key);
+			if (key >= 1 && key <= 26 && std::isalpha(raw))
+				letter = (char)std::tolower(raw);
+			switch (letter) {
+				case 'a':
+					SelectAll();
+					return;
+				case 'c':
+					if (start != end)
+						OfferSelection(Display::kClipboard);
+					return;
+				case 'x':
+					if (start != end) {
+						OfferSelection(Display::kClipboard);
+						DeleteRange(start, end);
+					}
+					return;
+				case 'v':
+					Paste(Display::kClipboard);
+					return;
+				default:
+					break;
 			}
 		}
 		switch (key) {
@@ -329,14 +355,26 @@ void BTextControl::MouseDown(BPoint where)
 	if (Window() != NULL && Window()->CurrentMessage() != NULL)
 		Window()->CurrentMessage()->FindInt32("clicks", &clicks);
 	int32 offset = OffsetAt(where.x);
+	int32 buttons = 0;
+	if (Window() != NULL && Window()->CurrentMessage() != NULL)
+		Window()->CurrentMessage()->FindInt32("buttons", &buttons);
+	if ((buttons & B_TERTIARY_MOUSE_BUTTON) != 0 && (buttons & B_PRIMARY_MOUSE_BUTTON) == 0) {
+		// The middle button pastes the primary selection where it clicks.
+		fDragging = false;
+		MoveCaret(offset, false);
+		Paste(Display::kPrimary);
+		return;
+	}
 	if (clicks == 2) {
 		SelectWordAt(offset);
 		fDragging = false;
+		OfferSelection(Display::kPrimary);
 		return;
 	}
 	if (clicks >= 3) {
 		SelectAll();
 		fDragging = false;
+		OfferSelection(Display::kPrimary);
 		return;
 	}
 	MoveCaret(offset, (modifiers & B_SHIFT_KEY) != 0);
@@ -351,7 +389,39 @@ void BTextControl::MouseMoved(BPoint where, uint32 transit, const BMessage* drag
 
 void BTextControl::MouseUp(BPoint where)
 {
+	if (fDragging && fAnchor != fCaret)
+		OfferSelection(Display::kPrimary);
 	fDragging = false;
+}
+
+void BTextControl::OfferSelection(int32 which)
+{
+	int32 start, end;
+	GetSelection(&start, &end);
+	if (start == end)
+		return;
+	Display* display = Display::Current();
+	if (display != NULL)
+		display->SetSelectionText((Display::Selection)which, fText.substr(start, end - start));
+}
+
+void BTextControl::Paste(int32 which)
+{
+	Display* display = Display::Current();
+	std::string text;
+	if (display == NULL || display->GetSelectionText((Display::Selection)which, &text) != B_OK || text.empty())
+		return;
+	// One line: line breaks and tabs become spaces, other control
+	// characters go; what is left must be whole UTF-8.
+	std::string line;
+	for (char c : text) {
+		if (c == '\n' || c == '\r' || c == '\t')
+			line += ' ';
+		else if ((uint8)c >= 0x20 && c != 0x7f)
+			line += c;
+	}
+	if (!line.empty() && insertable_utf8(line.data(), (int32)line.size()))
+		InsertText(line.data(), (int32)line.size());
 }
 
 void BTextControl::FrameResized(float width, float height)

@@ -59,6 +59,11 @@ private:
 	void MoveCaret(int32 offset, bool extend);
 	void ScrollToCaret();
 	void SelectWordAt(int32 offset);
+	// The selection offered as the clipboard's or the primary selection's
+	// text, and that text inserted at the caret (platform::Display's
+	// Selection values).
+	void OfferSelection(int32 which);
+	void Paste(int32 which);
 
 	std::string fText;
 	float fDivider;

@@ -189,7 +189,8 @@ void BView::MakeFocus(bool focus)
 		BView* previous = fWindow->fFocus;
 		if (previous == this)
 			return;
-		fWindow->fFocus = NULL;
+		// The previous view is told while it still is the focus, so its
+		// MakeFocus sees the change and redraws without its focus mark.
 		if (previous != NULL)
 			previous->MakeFocus(false);
 		fWindow->fFocus = this;

@@ -13,6 +13,9 @@
 //   next byte. Caret steps (utf8_next_offset, utf8_previous_offset) move by
 //   the same units, so the caret never stops inside a character that is
 //   drawn as one glyph, and crosses a bad byte as the one U+FFFD it shows.
+//
+// Caret movement and deletion in text controls go by grapheme clusters
+// (next_grapheme, previous_grapheme), built on the same decoding units.
 #pragma once
 
 #include <cstddef>
@@ -54,5 +57,13 @@ inline bool is_utf8_continuation(uint8 byte)
 // Appends the encoding of `code`; a surrogate or a value past U+10FFFF
 // appends U+FFFD instead, so the result is always well formed.
 void append_utf8(std::string* out, uint32 code);
+
+// User-perceived characters (grapheme clusters) for caret movement and
+// deletion: a base with its combining marks, variation selectors and emoji
+// modifiers, emoji joined by U+200D, flag pairs, keycaps. A simplified form
+// of the Unicode rules that covers the scripts and emoji the programs show;
+// Hangul jamo sequences and Indic conjuncts step by code point.
+int32 next_grapheme(const char* text, int32 length, int32 offset);
+int32 previous_grapheme(const char* text, int32 length, int32 offset);
 
 }  // namespace platform

@@ -93,6 +93,21 @@ public:
 
 	BRect ScreenFrame() override { return BRect(0, 0, 1279, 1023); }
 
+	// One process is the whole offscreen screen: its selections are plain
+	// strings, guarded by their own lock.
+	status_t SetSelectionText(Selection which, const std::string& text) override
+	{
+		std::lock_guard<std::mutex> hold(fSelectionLock);
+		fSelections[which == kPrimary ? 1 : 0] = text;
+		return B_OK;
+	}
+	status_t GetSelectionText(Selection which, std::string* text) override
+	{
+		std::lock_guard<std::mutex> hold(fSelectionLock);
+		*text = fSelections[which == kPrimary ? 1 : 0];
+		return B_OK;
+	}
+
 	status_t GetPointer(BPoint* where, uint32* buttons) override
 	{
 		std::lock_guard<std::mutex> lock(fLock);
@@ -254,6 +269,8 @@ private:
 	DisplayWindow* fPressWindow = NULL;
 	BPoint fPointer{0, 0};
 	uint32 fButtons = 0;
+	std::mutex fSelectionLock;
+	std::string fSelections[2];  // clipboard, primary
 };
 
 OffscreenDisplay* offscreen()

@@ -248,6 +248,10 @@ protected:
 	{
 		if (access(huemark_binary().c_str(), X_OK) != 0)
 			GTEST_SKIP() << "the Huemark executable is not built";
+		// The process's XDG folders outlive a test when the binary runs
+		// whole: a Thunar list or backup an earlier test left must not meet
+		// this one.
+		ASSERT_EQ(system(("rm -rf '" + config_home() + "/Thunar'").c_str()), 0);
 		fFiles = fDir.file("selected");
 		fStandIn = fDir.file("bin");
 		fRecord = fDir.file("argv.out");

@@ -349,3 +349,46 @@ TEST_F(SetWinTest, IndexButtonCreatesTheLabelIndexOnTheBootVolume)
 	ASSERT_TRUE(window->Lock());
 	window->Quit();
 }
+
+// Clicking two name fields and then pressing Tab leaves exactly one field
+// with the focus ring and the caret: the one Tab reached.
+TEST_F(SetWinTest, OnlyTheFocusedFieldShowsRingAndCaret)
+{
+	setWin* window = new setWin();
+	window->Show();
+	auto* shown = pt::find_window("Labels");
+	ASSERT_NE(shown, nullptr);
+	auto field = [](int32 i) { return BRect(26, 5 + 25 * i, 190, 25 + 25 * i); };
+	// Focus-coloured pixels on the top row inside each field's bevel.
+	auto rings = [&]() {
+		std::vector<int32> counts;
+		for (int32 i = 0; i < 7; i++) {
+			int32 count = 0;
+			BRect frame = field(i);
+			for (int32 x = (int32)frame.left + 2; x < (int32)frame.right - 1; x++) {
+				rgb_color c = pt::pixel_at(shown, x, (int32)frame.top + 1);
+				count += c.red == 0 && c.green == 0 && c.blue == 229;
+			}
+			counts.push_back(count);
+		}
+		return counts;
+	};
+	ASSERT_EQ(pt::click(Centre(field(0))), B_OK);
+	ASSERT_EQ(pt::click(Centre(field(1))), B_OK);
+	ASSERT_EQ(pt::press_key("Tab"), B_OK);
+	bigtime_t end = system_time() + 30000000;
+	while (rings()[2] == 0 && system_time() < end)
+		pt::wait_for_new_frame(shown, 100000);
+	ASSERT_TRUE(window->Lock());
+	window->UpdateIfNeeded();
+	window->Unlock();
+	pt::wait_for_new_frame(shown, 100000);
+	std::vector<int32> counts = rings();
+	std::vector<int32> ringed;
+	for (int32 i = 0; i < 7; i++)
+		if (counts[i] > 0)
+			ringed.push_back(i);
+	EXPECT_EQ(ringed, std::vector<int32>{2}) << "fields showing a focus ring";
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
+}

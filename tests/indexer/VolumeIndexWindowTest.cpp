@@ -182,7 +182,8 @@ TEST_F(VolumeIndexWindowTest, RowsFollowMountsAndUnmountsAndTheWindowFitsThem)
 		EXPECT_EQ(row->checkBox->Frame().top, 25 * i);
 		EXPECT_EQ(row->countView->Frame().top, 25 * i - 9);
 		EXPECT_EQ(row->reindexButton->Frame().top, 25 * i);
-		EXPECT_EQ(row->checkBox->Label(), volume_name(row->Device()));
+		// The name, with the mount point after it when another row shares it.
+		EXPECT_EQ(std::string(row->checkBox->Label()).rfind(volume_name(row->Device()), 0), 0u);
 	}
 	EXPECT_EQ(window->ListHeight(), 25 * count);
 	EXPECT_EQ(window->LastRowTop(), 25 * (count - 1));
@@ -457,4 +458,66 @@ TEST_F(VolumeIndexWindowTest, SettingsPlaceTheWindowAndAreReplacedWhole)
 	ASSERT_TRUE(window->Lock());
 	EXPECT_EQ(window->Frame().LeftTop(), BPoint(240, 180));
 	window->Unlock();
+}
+
+// Two volumes whose names are the same read apart by the folders they are
+// mounted in, within the check box; when one goes the other reads its name
+// alone again. The rows' frames stay what they always are.
+TEST_F(VolumeIndexWindowTest, RowsOfTheSameNameShowTheirMountPoints)
+{
+	ASSERT_EQ(mkdir((dir.path() + "/north").c_str(), 0755), 0);
+	ASSERT_EQ(mkdir((dir.path() + "/south").c_str(), 0755), 0);
+	volumes.push_back(std::make_unique<test::TestVolume>(dir.path() + "/north", "twin"));
+	test::TestVolume* north = volumes.back().get();
+	volumes.push_back(std::make_unique<test::TestVolume>(dir.path() + "/south", "twin"));
+	test::TestVolume* south = volumes.back().get();
+	ASSERT_TRUE(north->mounted() && south->mounted());
+	Open();
+
+	std::string northTitle, southTitle;
+	ASSERT_TRUE(WaitLocked([&] {
+		const VolumeRow* a = window->RowFor(north->device());
+		const VolumeRow* b = window->RowFor(south->device());
+		if (a == NULL || b == NULL)
+			return false;
+		northTitle = a->checkBox->Label();
+		southTitle = b->checkBox->Label();
+		for (const VolumeRow* row : {a, b}) {
+			EXPECT_EQ(row->checkBox->Frame().Width(), 100);
+			EXPECT_LE(row->checkBox->StringWidth(row->checkBox->Label()), 80);
+		}
+		return true;
+	}));
+	EXPECT_EQ(northTitle, "twin (north)");
+	EXPECT_EQ(southTitle, "twin (south)");
+
+	ASSERT_TRUE(south->Unmount());
+	EXPECT_TRUE(WaitLocked([&] {
+		const VolumeRow* a = window->RowFor(north->device());
+		return window->RowFor(south->device()) == NULL && a != NULL
+			&& std::string(a->checkBox->Label()) == "twin";
+	}, 30000000)) << "the remaining row keeps the mount point";
+}
+
+// A place too long for the check box loses characters from its left, never
+// its end, and the title still fits.
+TEST(VolumeRowTitle, LongPlacesAreShortenedFromTheLeft)
+{
+	struct Case {
+		const char* place;
+		const char* ending;
+	} cases[] = {
+		{"", "tmpfs"},
+		{"run", "tmpfs (run)"},
+		{"srv/exports/projects/archive", "ive)"},
+	};
+	for (const Case& c : cases) {
+		std::string title = volume_row_title("tmpfs", c.place, *be_plain_font, 80);
+		EXPECT_LE(be_plain_font->StringWidth(title.c_str()), 80) << title;
+		ASSERT_GE(title.size(), strlen(c.ending)) << title;
+		EXPECT_EQ(title.substr(title.size() - strlen(c.ending)), c.ending) << title;
+		if (strlen(c.place) > 20) {
+			EXPECT_EQ(title.rfind("tmpfs (\xe2\x80\xa6", 0), 0u) << title;
+		}
+	}
 }

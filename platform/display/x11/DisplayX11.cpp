@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,12 @@ X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 	fGC = XCreateGC(dpy, fRoot, 0, NULL);
 	XSetErrorHandler(quiet_error_handler);
 	XSetIOErrorHandler(io_error_handler);
+	// Input methods attach only under the user's character type. Only
+	// LC_CTYPE is taken, so numbers and the programs' texts stay byte-exact,
+	// and a program that chose a character type itself keeps it.
+	const char* ctype = setlocale(LC_CTYPE, NULL);
+	if (ctype == NULL || strcmp(ctype, "C") == 0 || strcmp(ctype, "POSIX") == 0)
+		setlocale(LC_CTYPE, "");
 	if (XSupportsLocale()) {
 		XSetLocaleModifiers("");
 		fIM = XOpenIM(dpy, NULL, NULL, NULL);

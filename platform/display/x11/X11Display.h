@@ -8,7 +8,9 @@
 // registration), X11Requests.cpp (what the window kit asks of the display),
 // X11EventLoop.cpp (the request queue, the event thread, events to
 // messages), X11Windows.cpp (X windows: creation, hints, grabs, putting
-// pixels), X11Input.cpp (X key and button state in our terms).
+// pixels), X11Input.cpp (X key and button state in our terms),
+// X11Selections.cpp (the clipboard and the primary selection),
+// X11Monitors.cpp (RandR monitors).
 //
 // Threads and locks:
 // - Only the event thread touches the X connection, the XIM and the
@@ -68,6 +70,7 @@ public:
 		float maxHeight) override;
 	void Activate(DisplayWindow* base) override;
 	BRect ScreenFrame() override { return fScreenFrame; }
+	BRect MonitorFrame(BPoint where) override;  // X11Monitors.cpp
 
 	status_t GetPointer(BPoint* where, uint32* buttons) override;
 	std::vector<DisplayWindow*> Windows() override;
@@ -98,6 +101,23 @@ private:
 
 	void HandleEvent(XEvent& event);
 	void HandleKey(X11Window* window, XKeyEvent& key, bool press);
+
+	// --- selections (event thread only, but the two public calls) --------
+
+public:
+	status_t SetSelectionText(Selection which, const std::string& text) override;
+	status_t GetSelectionText(Selection which, std::string* text) override;
+
+private:
+	struct SelectionAnswer;
+	// True when the event was about a selection and has been handled.
+	bool HandleSelectionEvent(XEvent& event);
+	::Window SelectionWindow();
+	Atom SelectionAtom(Selection which);
+	::Window fSelectionWindow = 0;
+	std::string fOffered[2];  // what this process owns: clipboard, primary
+	bool fOwns[2] = {false, false};
+	SelectionAnswer* fPendingAnswer = NULL;  // the one conversion awaited
 
 	::Display* fDisplay;
 	int fScreen;

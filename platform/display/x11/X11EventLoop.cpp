@@ -41,6 +41,8 @@ void X11Display::EventLoop()
 
 void X11Display::HandleEvent(XEvent& event)
 {
+	if (HandleSelectionEvent(event))
+		return;
 	X11Window* window = Find(event.xany.window);
 	if (window == NULL)
 		return;
@@ -134,10 +136,17 @@ void X11Display::HandleKey(X11Window* window, XKeyEvent& key, bool press)
 	if (press && window->ic != NULL) {
 		Status status;
 		length = Xutf8LookupString(window->ic, &key, buffer, sizeof(buffer) - 1, &sym, &status);
-		if (status == XBufferOverflow)
-			length = 0;
-		if (status == XLookupChars || status == XLookupBoth)
+		if (status == XBufferOverflow) {
+			// An input method may commit more than fits (a whole phrase);
+			// the length it reported is what the text needs, so ask again.
+			std::string larger((size_t)length + 1, '\0');
+			length = Xutf8LookupString(window->ic, &key, larger.data(), (int)larger.size() - 1,
+				&sym, &status);
+			if (status == XLookupChars || status == XLookupBoth)
+				bytes.assign(larger.data(), std::max(length, 0));
+		} else if (status == XLookupChars || status == XLookupBoth) {
 			bytes.assign(buffer, std::max(length, 0));
+		}
 	} else {
 		length = XLookupString(&key, buffer, sizeof(buffer) - 1, &sym, NULL);
 		// XLookupString gives Latin-1; keysyms are Latin-1 or, above

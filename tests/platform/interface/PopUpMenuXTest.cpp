@@ -324,3 +324,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopUpMenuXTest, ::testing::ValuesIn(kCases),
 	[](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// With the screen split into two RandR monitors, a menu opened just left of
+// the split is kept on the left monitor, not spilled onto the right one.
+class PopUpMenuMonitorTest : public PopUpMenuXTest {
+protected:
+	void SetUp() override
+	{
+		PopUpMenuXTest::SetUp();
+		if (IsSkipped())
+			return;
+		if (test::run_quiet({"xrandr", "--version"}) != 0)
+			GTEST_SKIP() << "xrandr is not installed (x11-xserver-utils)";
+		fHalf = fWidth / 2;
+		std::string size = std::to_string(fHalf) + "/200x" + std::to_string(fHeight) + "/300";
+		if (test::run_quiet({"xrandr", "--setmonitor", "huemark-left", size + "+0+0", "none"}) != 0
+			|| test::run_quiet({"xrandr", "--setmonitor", "huemark-right",
+				   size + "+" + std::to_string(fHalf) + "+0", "none"})
+				!= 0)
+			GTEST_SKIP() << "the X server takes no RandR monitors";
+		fMonitors = true;
+	}
+	void TearDown() override
+	{
+		// Other tests share the server: its monitors go back as they were.
+		if (fMonitors) {
+			test::run_quiet({"xrandr", "--delmonitor", "huemark-left"});
+			test::run_quiet({"xrandr", "--delmonitor", "huemark-right"});
+		}
+		PopUpMenuXTest::TearDown();
+	}
+	int fHalf = 0;
+	bool fMonitors = false;
+};
+
+TEST_F(PopUpMenuMonitorTest, AMenuNearAMonitorsEdgeStaysOnThatMonitor)
+{
+	int px = fHalf - 10, py = 300;
+	ASSERT_EQ(test::run_quiet({"xdotool", "mousemove", std::to_string(px), std::to_string(py)}), 0);
+	MenuChild child("screen");
+	ASSERT_TRUE(child.Started());
+	EXPECT_EQ(child.ReadLine(), "pointer " + std::to_string(px) + " " + std::to_string(py));
+	std::string line = child.ReadLine();
+	Frame menu;
+	ASSERT_TRUE(parse_frame(line, "menu", &menu)) << line;
+	EXPECT_LE(menu.right, fHalf - 1) << "the menu spills onto the right monitor: " << line;
+	EXPECT_GE(menu.left, 0);
+	for (int i = 0; i < kItems; i++)
+		child.ReadLine();
+	Frame shown;
+	ASSERT_TRUE(WaitFor([&] { return MappedPopUp("templates", &shown); }));
+	EXPECT_LE(shown.right, fHalf - 1);
+	ASSERT_EQ(test::run_quiet({"xdotool", "key", "Escape"}), 0);
+	EXPECT_EQ(child.ReadLine(), "chosen (none)");
+	EXPECT_EQ(child.Wait(), 0);
+}

@@ -1,5 +1,6 @@
-// Text controls: UTF-8 typing and deleting by whole code points, the
-// editing keys, the mouse placing the caret and selecting, and Enter.
+// Text controls: UTF-8 typing and deleting by whole graphemes, the
+// editing keys, the mouse placing the caret and selecting, Enter, and the
+// clipboard and primary selection.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include <TextControl.h>
 
 #include "ControlsSupport.h"
+#include "Display.h"
 
 using namespace platform::testing;
 
@@ -190,4 +192,48 @@ TEST_F(TextControlTest, SetTextReplacesAndNullClears)
 	field->GetSelection(&start, &end);
 	EXPECT_EQ(start, 0) << "selection offsets snap to code point starts";
 	EXPECT_EQ(end, 0);
+}
+
+// Ctrl+C and Ctrl+X put the selection on the display's clipboard, Ctrl+V
+// inserts it at the caret (line breaks as spaces); a drag selection becomes
+// the primary selection, which the middle button pastes where it clicks.
+TEST_F(TextControlTest, ClipboardAndPrimarySelection)
+{
+	ShowFocused();  // "abc", all selected
+	Key("c", B_CONTROL_KEY);
+	std::string clipboard;
+	ASSERT_EQ(platform::Display::Current()->GetSelectionText(platform::Display::kClipboard,
+		&clipboard), B_OK);
+	EXPECT_EQ(clipboard, "abc");
+
+	Key("\x18", B_CONTROL_KEY, 'x');  // Ctrl+X as the control character
+	EXPECT_EQ(Text(), "");
+	Key("v", B_CONTROL_KEY);
+	Key("v", B_CONTROL_KEY);
+	EXPECT_EQ(Text(), "abcabc");
+
+	ASSERT_EQ(platform::Display::Current()->SetSelectionText(platform::Display::kClipboard,
+		"two\nlines"), B_OK);
+	Key("v", B_CONTROL_KEY);
+	EXPECT_EQ(Text(), "abcabctwo lines");
+
+	// Drag over the second field's text: it becomes the primary selection.
+	BPoint from = test::screen_point(window, second, BPoint(2, 10));
+	BPoint to = test::screen_point(window, second, BPoint(150, 10));
+	ASSERT_EQ(mouse_down(from), B_OK);
+	ASSERT_EQ(mouse_move(to), B_OK);
+	ASSERT_EQ(mouse_up(to), B_OK);
+	test::drain(window);
+	std::string primary;
+	ASSERT_EQ(platform::Display::Current()->GetSelectionText(platform::Display::kPrimary,
+		&primary), B_OK);
+	EXPECT_EQ(primary, "second");
+
+	// The middle button at the first field's left end inserts it there.
+	BPoint start = test::screen_point(window, field, BPoint(2, 10));
+	ASSERT_EQ(mouse_down(start, B_TERTIARY_MOUSE_BUTTON), B_OK);
+	ASSERT_EQ(mouse_up(start), B_OK);
+	test::drain(window);
+	EXPECT_EQ(Text(), "secondabcabctwo lines");
+	EXPECT_EQ(Text(second), "second") << "the source keeps its text";
 }
