@@ -27,7 +27,6 @@ protected:
 			GTEST_SKIP() << "needs root to mount a tmpfs volume of its own";
 		ASSERT_TRUE(x.IsPrivate()) << "Xvfb did not start";
 		setenv("DISPLAY", x.Display().c_str(), 1);
-		unsetenv("HUEMARK_PLATFORM_DISPLAY");
 	}
 
 	test::Watchdog watchdog{90, "FilesAppTest"};

@@ -40,7 +40,6 @@ public:
 		fPid = fork();
 		if (fPid == 0) {
 			setenv("DISPLAY", display.c_str(), 1);
-			unsetenv("HUEMARK_PLATFORM_DISPLAY");
 			int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			dup2(fd, 1);
 			execl(program.c_str(), program.c_str(), (char*)NULL);

@@ -28,7 +28,7 @@ struct Child {
 	FILE* out = NULL;
 };
 
-Child spawn(const std::vector<std::string>& args, bool offscreen)
+Child spawn(const std::vector<std::string>& args)
 {
 	int fds[2];
 	Child child;
@@ -38,10 +38,6 @@ Child spawn(const std::vector<std::string>& args, bool offscreen)
 	if (child.pid == 0) {
 		dup2(fds[1], 1);
 		close(fds[0]);
-		if (offscreen)
-			setenv("HUEMARK_PLATFORM_DISPLAY", "offscreen", 1);
-		else
-			unsetenv("HUEMARK_PLATFORM_DISPLAY");
 		std::vector<char*> argv;
 		for (const std::string& a : args)
 			argv.push_back((char*)a.c_str());
@@ -117,7 +113,7 @@ protected:
 
 TEST_F(DisplayX11Test, ClickFromXdotoolReachesTheViewUnderThePointer)
 {
-	Child child = spawn({test::binary_path("tests/platform/interface/scene_window"), "x11"}, false);
+	Child child = spawn({test::binary_path("tests/platform/interface/scene_window"), "x11"});
 	ASSERT_GT(child.pid, 0);
 	ASSERT_EQ(read_line(child), "ready");
 	// The window is mapped asynchronously; click until it answers.
@@ -141,7 +137,7 @@ TEST_F(DisplayX11Test, ScreenshotMatchesTheOffscreenRendering)
 {
 	std::string raw = temp.file("scene.raw");
 	Child offscreen = spawn({test::binary_path("tests/platform/interface/scene_window"), "offscreen",
-		raw, temp.file("scene.png")}, true);
+		raw, temp.file("scene.png")});
 	ASSERT_GT(offscreen.pid, 0);
 	int status = finish(offscreen, false);
 	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -156,7 +152,7 @@ TEST_F(DisplayX11Test, ScreenshotMatchesTheOffscreenRendering)
 	ASSERT_EQ(width, 200);
 	ASSERT_EQ(height, 120);
 
-	Child shown = spawn({test::binary_path("tests/platform/interface/scene_window"), "x11"}, false);
+	Child shown = spawn({test::binary_path("tests/platform/interface/scene_window"), "x11"});
 	ASSERT_EQ(read_line(shown), "ready");
 	// The child presents its frame on its own time; wait until the screen
 	// shows it (or the watchdog gives up and the comparison says how far off).

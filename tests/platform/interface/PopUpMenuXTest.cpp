@@ -49,7 +49,6 @@ public:
 		if (fPid == 0) {
 			dup2(fds[1], 1);
 			close(fds[0]);
-			unsetenv("HUEMARK_PLATFORM_DISPLAY");
 			std::string path = test::binary_path("tests/platform/interface/popup_window");
 			execl(path.c_str(), path.c_str(), source, (char*)NULL);
 			_exit(127);

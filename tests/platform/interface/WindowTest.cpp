@@ -303,7 +303,6 @@ TEST(WindowNoDisplayTest, OpeningAWindowWithoutDisplayFailsWithAMessage)
 		if (pid == 0) {
 			dup2(err[1], 2);
 			close(err[0]);
-			unsetenv("HUEMARK_PLATFORM_DISPLAY");
 			if (c.display != NULL)
 				setenv("DISPLAY", c.display, 1);
 			else
