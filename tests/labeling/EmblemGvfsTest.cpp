@@ -43,18 +43,25 @@ emblems_of(const std::string& path)
 	return list;
 }
 
+// GIO keeps the session bus (and the VFS) it first met for the life of the
+// process: each case that brings a bus of its own needs a process of its
+// own, as ctest runs them. True for the first such case of the process.
+bool first_bus_of_this_process()
+{
+	static bool sUsed = false;
+	bool first = !sUsed;
+	sUsed = true;
+	return first;
+}
+
 class EmblemGvfsTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
 		if (access(kMetadataDaemon, X_OK) != 0 || access("/usr/bin/gio", X_OK) != 0)
 			GTEST_SKIP() << "needs the GVfs metadata daemon and gio (gvfs-daemons, libglib2.0-bin)";
-		// GIO keeps the session bus it first met for the life of the
-		// process: each case needs a process of its own, as ctest runs them.
-		static bool sUsed = false;
-		if (sUsed)
+		if (!first_bus_of_this_process())
 			GTEST_SKIP() << "one case per process: GIO stays on the first private bus";
-		sUsed = true;
 		fBus = std::make_unique<test::PrivateSessionBus>();
 		if (fBus->Address().empty())
 			GTEST_SKIP() << "dbus-daemon did not start a session bus";
@@ -168,6 +175,8 @@ TEST(EmblemNoDaemonTest, BusWithoutTheMetadataServiceIsOneLinePerRun)
 			+ "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
 			  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
 			  "<allow own=\"*\"/></policy></busconfig>\n"));
+	if (!first_bus_of_this_process())
+		GTEST_SKIP() << "one case per process: GIO stays on the first private bus";
 	test::PrivateSessionBus bus(config);
 	if (bus.Address().empty())
 		GTEST_SKIP() << "dbus-daemon did not start a session bus";
