@@ -58,10 +58,11 @@ protected:
 	// the end: its exit status, standard output and standard error.
 	int LabelHot(const std::vector<std::string>& files, std::string* out, std::string* errors)
 	{
+		std::set<Window> before = fProbe->PopupIds();
 		test::ChildProcess child(test::binary_path("huemark/Huemark"), files, {}, "", true);
 		EXPECT_TRUE(child.Started());
 		test::XWindowBox popup;
-		if (!fProbe->WaitForPopup(15, &popup)) {
+		if (!fProbe->WaitForNewPopup(before, 15, &popup)) {
 			ADD_FAILURE() << "no picker: " << child.Output() << child.Errors();
 			return -1;
 		}

@@ -222,10 +222,11 @@ TEST_F(HuemarkStartupTest, MissingPathsAreReportedAndThePickerStillOpens)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.args[0]);
+		std::set<Window> before = fProbe->PopupIds();
 		test::ChildProcess child(huemark_binary(), c.args, {}, fDir.path());
 		ASSERT_TRUE(child.Started());
 		test::XWindowBox popup;
-		ASSERT_TRUE(fProbe->WaitForPopup(15, &popup)) << child.Output();
+		ASSERT_TRUE(fProbe->WaitForNewPopup(before, 15, &popup)) << child.Output();
 		ASSERT_TRUE(click_square(*fProbe, popup, 0xff0000));  // "Hot"
 		ASSERT_TRUE(child.Wait(15)) << child.Output();
 
@@ -252,10 +253,11 @@ TEST_F(HuemarkStartupTest, AFileNamedLikeAnOptionIsReachableAfterDashDashOrAsAPa
 		SCOPED_TRACE(args.size() == 1 ? args[0] : args[0] + " " + args[1]);
 		std::string path = File("--help");
 		ASSERT_EQ(removexattr(path.c_str(), "user.META:label") == 0 || errno == ENODATA, true);
+		std::set<Window> before = fProbe->PopupIds();
 		test::ChildProcess child(huemark_binary(), args, {}, fDir.path());
 		ASSERT_TRUE(child.Started());
 		test::XWindowBox popup;
-		ASSERT_TRUE(fProbe->WaitForPopup(15, &popup)) << child.Output();
+		ASSERT_TRUE(fProbe->WaitForNewPopup(before, 15, &popup)) << child.Output();
 		ASSERT_TRUE(click_square(*fProbe, popup, 0xff0000));  // "Hot"
 		ASSERT_TRUE(child.Wait(15)) << child.Output();
 		EXPECT_EQ(child.Output().rfind("Usage:", 0), std::string::npos) << child.Output();

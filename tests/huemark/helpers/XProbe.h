@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +27,14 @@ struct XWindowBox {
 
 class XProbe {
 public:
-	XProbe() { fDisplay = XOpenDisplay(nullptr); }
+	// The pop-ups already mapped when the probe is made (a previous test's
+	// program may still be going) are never taken for this test's.
+	XProbe()
+	{
+		fDisplay = XOpenDisplay(nullptr);
+		if (fDisplay != nullptr)
+			fEarlier = PopupIds();
+	}
 	~XProbe()
 	{
 		if (fDisplay != nullptr)
@@ -89,7 +97,27 @@ public:
 
 	bool WaitForPopup(double seconds, XWindowBox* found)
 	{
-		return WaitForWindow([](const XWindowBox& b) { return b.overrideRedirect; }, seconds, found);
+		return WaitForNewPopup(fEarlier, seconds, found);
+	}
+
+	// The pop-ups mapped now. A test that starts several programs one after
+	// another takes this before each start and waits for a pop-up not in it:
+	// the previous program's pop-up may still be on the server for a moment
+	// after that program ended.
+	std::set<Window> PopupIds()
+	{
+		std::set<Window> ids;
+		for (const XWindowBox& box : MappedWindows())
+			if (box.overrideRedirect)
+				ids.insert(box.id);
+		return ids;
+	}
+
+	bool WaitForNewPopup(const std::set<Window>& before, double seconds, XWindowBox* found)
+	{
+		return WaitForWindow(
+			[&](const XWindowBox& b) { return b.overrideRedirect && before.count(b.id) == 0; }, seconds,
+			found);
 	}
 
 	bool WaitForTitled(const std::string& title, double seconds, XWindowBox* found)
@@ -149,6 +177,7 @@ public:
 
 private:
 	::Display* fDisplay = nullptr;
+	std::set<Window> fEarlier;
 };
 
 // Finds the centre of the largest solid run of `color` in a grabbed picture:
