@@ -3,6 +3,7 @@
 #include "AddLabel.h"
 
 #include "ErrorCheck.h"
+#include "FileBatch.h"
 #include "FileRun.h"
 #include "IconBackup.h"
 #include "IconColoring.h"
@@ -226,8 +227,7 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 {
 	if (refs == nullptr)
 		return;
-	// Files of one type and preferred application share the lookup's
-	// answer for the whole run.
+	// The type database's answers are kept for the whole run.
 	IconLookupRun lookupRun;
 	const char* name = label != nullptr ? label->String() : "";
 	rgb_color color = Black;
@@ -236,29 +236,9 @@ AddLabel(BMessage* refs, BString* label, bool doTint, bool doModify, BMessage* s
 		printf("NO COLOR: no label slot is named \"%s\", icons left as they are\n", name);
 
 	LabelMirror mirror(name, settings);
-	entry_ref ref;
-	while (refs->FindRef("refs", 0, &ref) == B_OK) {
-		{
-			FileRun run(&ref, report);
-			BNode node(&ref);
-			if (node.InitCheck() != B_OK)
-				run.FailOpen(node.InitCheck());
-			label_file(&ref, node, name, doTint, hasColor, color, run);
-			if (doModify)
-				set_modification_time(&ref, node, run);
-			// The file managers show what the file carries: a file whose
-			// labelling failed keeps the emblem and tags it had.
-			if (!run.Failed())
-				mirror.FileDone(node);
-		}
-		// A file's trace leaves in one piece when standard output is in
-		// blocks (see set_stdout_buffering).
-		fflush(stdout);
-		if (report != nullptr)
-			report->FileDone();
-		// A reference that can't be removed would be found again forever.
-		if (refs->RemoveData("refs", 0) != B_OK)
-			break;
-	}
-	mirror.Finish();
+	for_each_file(refs, report, mirror, [&](entry_ref& ref, BNode& node, FileRun& run) {
+		label_file(&ref, node, name, doTint, hasColor, color, run);
+		if (doModify)
+			set_modification_time(&ref, node, run);
+	});
 }

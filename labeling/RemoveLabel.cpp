@@ -3,6 +3,7 @@
 
 #include "AddLabel.h"
 #include "ErrorCheck.h"
+#include "FileBatch.h"
 #include "FileRun.h"
 #include "IconBackup.h"
 #include "LabelMirror.h"
@@ -114,40 +115,21 @@ RemoveLabel(BMessage* refs, bool doModify, LabelRunReport* report)
 	if (refs == nullptr)
 		return;
 	LabelMirror mirror(nullptr, nullptr);
-	entry_ref ref;
-	while (refs->FindRef("refs", 0, &ref) == B_OK) {
-		{
-			// One open serves the row and the modification time; a file
-			// that could not be opened is looked up again for the time, as
-			// it may have appeared since.
-			FileRun run(&ref, report);
-			BNode node(&ref);
-			if (node.InitCheck() != B_OK)
-				run.FailOpen(node.InitCheck());
-			unlabel_file(node, run);
-			if (doModify) {
-				status_t status;
-				if (node.InitCheck() == B_OK) {
-					status = node.SetModificationTime(time(NULL));
-				} else {
-					BEntry entry(&ref, true);
-					status = entry.SetModificationTime(time(NULL));
-				}
-				if (status != B_OK)
-					run.Fail(status);
-			}
-			// The file managers show what the file carries: a file whose
-			// labelling failed keeps the emblem and tags it had.
-			if (!run.Failed())
-				mirror.FileDone(node);
+	for_each_file(refs, report, mirror, [&](entry_ref& ref, BNode& node, FileRun& run) {
+		unlabel_file(node, run);
+		if (!doModify)
+			return;
+		// One open serves the row and the modification time; a file that
+		// could not be opened is looked up again for the time, as it may
+		// have appeared since.
+		status_t status;
+		if (node.InitCheck() == B_OK) {
+			status = node.SetModificationTime(time(NULL));
+		} else {
+			BEntry entry(&ref, true);
+			status = entry.SetModificationTime(time(NULL));
 		}
-		// A file's trace leaves in one piece when standard output is in
-		// blocks (see set_stdout_buffering).
-		fflush(stdout);
-		if (report != nullptr)
-			report->FileDone();
-		if (refs->RemoveData("refs", 0) != B_OK)
-			break;
-	}
-	mirror.Finish();
+		if (status != B_OK)
+			run.Fail(status);
+	});
 }
