@@ -36,13 +36,10 @@ std::string screen_after(const test::TempDir& dir, const std::string& command,
 	test::write_file(script, command + "\necho END-OF-RUN\nexec sleep 600\n");
 	test::command_output(tmux + "new-session -d -x 120 -y 30 'bash " + script + "'");
 	std::string screen;
-	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-	while (std::chrono::steady_clock::now() < end) {
+	test::wait_for([&] {
 		screen = test::command_output(tmux + "capture-pane -p" + (escapes ? " -e" : ""));
-		if (screen.find(marker) != std::string::npos)
-			break;
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
+		return screen.find(marker) != std::string::npos;
+	});
 	test::command_output(tmux + "kill-server 2>/dev/null");
 	return screen;
 }

@@ -97,25 +97,15 @@ protected:
 	// Waits for `text` on the screen (with colour escapes when `escapes`).
 	bool WaitForScreen(const std::string& text, bool escapes = false)
 	{
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-		while (std::chrono::steady_clock::now() < end) {
-			if (Screen(escapes).find(text) != std::string::npos)
-				return true;
-			std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		}
-		return false;
+		return test::wait_for([&] { return Screen(escapes).find(text) != std::string::npos; });
 	}
 
 	// Waits for the run to end; its exit status.
 	int WaitForEnd()
 	{
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-		while (std::chrono::steady_clock::now() < end) {
-			if (access(fDir.file("rc").c_str(), F_OK) == 0)
-				return std::stoi(test::read_file(fDir.file("rc")));
-			std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		}
-		return -1;
+		if (!test::wait_for([&] { return access(fDir.file("rc").c_str(), F_OK) == 0; }))
+			return -1;
+		return std::stoi(test::read_file(fDir.file("rc")));
 	}
 
 	std::string PaneTty() { return Tmux("display-message -p '#{pane_tty}'"); }

@@ -9,14 +9,16 @@
 
 namespace {
 
+// One row of a tag-list table: the list before, the tag, the list after.
+struct Case {
+	const char* what;
+	std::string before;
+	std::string tag;
+	std::string after;
+};
+
 TEST(XdgTagsTest, AddingKeepsTheOtherTags)
 {
-	struct Case {
-		const char* what;
-		std::string before;
-		std::string tag;
-		std::string after;
-	};
 	const Case cases[] = {
 		{"empty list", "", "Hot", "Hot"},
 		{"other tags", "work,2026", "Hot", "work,2026,Hot"},
@@ -33,12 +35,6 @@ TEST(XdgTagsTest, AddingKeepsTheOtherTags)
 
 TEST(XdgTagsTest, TakingOutRemovesOnlyThatTag)
 {
-	struct Case {
-		const char* what;
-		std::string before;
-		std::string tag;
-		std::string after;
-	};
 	const Case cases[] = {
 		{"only tag", "Hot", "Hot", ""},
 		{"first", "Hot,work", "Hot", "work"},

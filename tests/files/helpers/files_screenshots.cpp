@@ -97,7 +97,8 @@ int main(int argc, char** argv)
 			break;
 		snooze(10000);
 	}
-	snooze(100000);
+	// UpdateIfNeeded presented the selection into the front buffer it
+	// returned from; the picture is taken from there.
 	std::string out = std::string(argv[1]) + "/files-window.png";
 	status_t status = platform::testing::save_png(window->DisplayHandle(), out.c_str());
 	window->Lock();

@@ -84,23 +84,26 @@ public:
 		}
 		// sway names its socket wayland-N, the first free N. The file exists
 		// from bind, a moment before sway listens: wait until it accepts.
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-		while (std::chrono::steady_clock::now() < end) {
+		bool ended = false;
+		bool listening = wait_for([&] {
 			for (int n = 0; n < 10; n++) {
 				std::string socket = fRuntime + "/wayland-" + std::to_string(n);
 				if (Accepts(socket)) {
 					fSocket = socket;
-					return;
+					return true;
 				}
 			}
 			int status;
-			if (waitpid(fPid, &status, WNOHANG) == fPid) {
-				fPid = -1;
-				fWhy = "sway ended at start: " + read_file(fDir + "/sway.log");
-				return;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			ended = waitpid(fPid, &status, WNOHANG) == fPid;
+			return ended;
+		}, 60);
+		if (ended) {
+			fPid = -1;
+			fWhy = "sway ended at start: " + read_file(fDir + "/sway.log");
+			return;
 		}
+		if (listening)
+			return;
 		fWhy = "sway made no socket";
 	}
 
@@ -110,12 +113,7 @@ public:
 			// A compositor still starting up may not act on SIGTERM yet.
 			kill(fPid, SIGTERM);
 			int status;
-			bool ended = false;
-			for (int i = 0; i < 500 && !ended; i++) {
-				ended = waitpid(fPid, &status, WNOHANG) == fPid;
-				if (!ended)
-					std::this_thread::sleep_for(std::chrono::milliseconds(10));
-			}
+			bool ended = wait_for([&] { return waitpid(fPid, &status, WNOHANG) == fPid; }, 5);
 			if (!ended) {
 				kill(fPid, SIGKILL);
 				waitpid(fPid, &status, 0);
