@@ -3,50 +3,19 @@
 
 #include <unistd.h>
 
+#include <Utf8.h>
+
 namespace {
 
-// Length of the valid UTF-8 sequence at text[i], 0 when invalid.
-size_t utf8_length(const std::string& text, size_t i)
+// The length of the well-formed character at text[i] (the platform's
+// UTF-8 rule), 0 when there is none; its value in *code.
+size_t utf8_length(const std::string& text, size_t i, unsigned int* code = nullptr)
 {
-	unsigned char c = static_cast<unsigned char>(text[i]);
-	size_t length;
-	unsigned int code;
-	if (c < 0x80)
-		return 1;
-	if (c >= 0xC2 && c <= 0xDF) {
-		length = 2;
-		code = c & 0x1F;
-	} else if (c >= 0xE0 && c <= 0xEF) {
-		length = 3;
-		code = c & 0x0F;
-	} else if (c >= 0xF0 && c <= 0xF4) {
-		length = 4;
-		code = c & 0x07;
-	} else {
-		return 0;
-	}
-	if (i + length > text.size())
-		return 0;
-	for (size_t k = 1; k < length; k++) {
-		unsigned char next = static_cast<unsigned char>(text[i + k]);
-		if ((next & 0xC0) != 0x80)
-			return 0;
-		code = (code << 6) | (next & 0x3F);
-	}
-	// Overlong forms, surrogates and values beyond U+10FFFF are invalid.
-	if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF))
-		|| (code >= 0xD800 && code <= 0xDFFF))
-		return 0;
-	return length;
-}
-
-unsigned int utf8_code(const std::string& text, size_t i, size_t length)
-{
-	unsigned char c = static_cast<unsigned char>(text[i]);
-	unsigned int code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-	for (size_t k = 1; k < length; k++)
-		code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-	return code;
+	uint32 value = 0;
+	int32 length = platform::utf8_character_length(text.data() + i, text.data() + text.size(), &value);
+	if (code != nullptr)
+		*code = value;
+	return (size_t)length;
 }
 
 bool is_control(unsigned int code)
@@ -66,8 +35,9 @@ void append_hex(std::string* out, const char* prefix, unsigned int value, int di
 bool is_plain_text(const std::string& text)
 {
 	for (size_t i = 0; i < text.size();) {
-		size_t length = utf8_length(text, i);
-		if (length == 0 || is_control(utf8_code(text, i, length)))
+		unsigned int code = 0;
+		size_t length = utf8_length(text, i, &code);
+		if (length == 0 || is_control(code))
 			return false;
 		i += length;
 	}
@@ -80,8 +50,8 @@ std::string shell_quoted(const std::string& text)
 		return text;
 	std::string out = "$'";
 	for (size_t i = 0; i < text.size();) {
-		size_t length = utf8_length(text, i);
-		unsigned int code = length ? utf8_code(text, i, length) : 0;
+		unsigned int code = 0;
+		size_t length = utf8_length(text, i, &code);
 		if (length == 0 || is_control(code)) {
 			unsigned char c = static_cast<unsigned char>(text[i]);
 			if (c == '\n')

@@ -3,38 +3,16 @@
 
 #include "RunReport.h"
 
+#include <Utf8.h>
+
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `s[i]` (no overlong
-// forms, no surrogates, nothing beyond U+10FFFF), 0 when there is none.
+// The length of the well-formed character at `s[i]` (the platform's UTF-8
+// rule), 0 when there is none.
 size_t
 utf8_length(const std::string& s, size_t i)
 {
-	const unsigned char c = (unsigned char)s[i];
-	if (c < 0x80)
-		return 1;
-	size_t length;
-	unsigned int min, code;
-	if ((c & 0xE0) == 0xC0) {
-		length = 2, min = 0x80, code = c & 0x1F;
-	} else if ((c & 0xF0) == 0xE0) {
-		length = 3, min = 0x800, code = c & 0x0F;
-	} else if ((c & 0xF8) == 0xF0) {
-		length = 4, min = 0x10000, code = c & 0x07;
-	} else {
-		return 0;
-	}
-	if (i + length > s.size())
-		return 0;
-	for (size_t k = 1; k < length; k++) {
-		const unsigned char next = (unsigned char)s[i + k];
-		if ((next & 0xC0) != 0x80)
-			return 0;
-		code = code << 6 | (next & 0x3F);
-	}
-	if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-		return 0;
-	return length;
+	return (size_t)platform::utf8_character_length(s.data() + i, s.data() + s.size());
 }
 
 // A code point of `length` bytes at `s[i]` that a terminal shows as itself:
