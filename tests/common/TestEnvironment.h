@@ -3,10 +3,13 @@
 #pragma once
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace test {
 
@@ -82,6 +85,20 @@ inline bool wait_for(const std::function<bool()>& condition, double seconds = 30
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 	return true;
+}
+
+// The kernel's view of a thread of this process (its Linux thread id):
+// true while it sleeps, waiting for a lock, a condition or input. Tests
+// use it to know a thread has reached the wait they mean to check.
+inline bool thread_is_sleeping(pid_t thread)
+{
+	std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+	std::string line;
+	if (!std::getline(stat, line))
+		return false;
+	// The command name in parentheses may hold spaces; the state follows it.
+	size_t close = line.rfind(')');
+	return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
 }
 
 }  // namespace test

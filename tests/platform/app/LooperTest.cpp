@@ -3,6 +3,9 @@
 // quitting (own thread, another thread waiting for a long handler).
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -298,8 +301,16 @@ TEST(LooperTest, ThreadWaitingForTheLockFailsWhenTheLooperQuits)
 	BMessenger messenger(looper);
 	ASSERT_TRUE(looper->Lock());
 	std::atomic<int> result{-1};
-	std::thread waiter([&] { result = messenger.LockTarget() ? 1 : 0; });
-	snooze(50000);
+	std::atomic<pid_t> waiterThread{0};
+	std::thread waiter([&] {
+		waiterThread = static_cast<pid_t>(syscall(SYS_gettid));
+		result = messenger.LockTarget() ? 1 : 0;
+	});
+	// Quit only once the waiter sleeps on the lock, so the wait is what is tested.
+	ASSERT_TRUE(test::wait_for([&] {
+		return waiterThread.load() != 0 && test::thread_is_sleeping(waiterThread.load());
+	}));
+	EXPECT_EQ(-1, result.load());
 	looper->Quit();
 	waiter.join();
 	EXPECT_EQ(0, result.load());
@@ -341,8 +352,11 @@ TEST(LooperTest, MessagesReachTheirHandlerAndSkipRemovedOnes)
 	ASSERT_EQ(B_OK, looper->PostMessage('hand', &handler));
 	looper->Expect(1);
 	ASSERT_EQ(B_OK, looper->PostMessage('ping'));
-	ASSERT_GT(looper->Run(), 0);
-	snooze(20000);
+	thread_id looperThread = looper->Run();
+	ASSERT_GT(looperThread, 0);
+	// Its messages are queued already: once its thread sleeps it has either
+	// dispatched them (the fault) or is waiting for the lock.
+	ASSERT_TRUE(test::wait_for([&] { return test::thread_is_sleeping(looperThread); }));
 	EXPECT_EQ(0, handler.count.load()) << "the looper is locked, nothing may be dispatched";
 	handler.UnlockLooper();
 	// Run gave up the construction lock; the LockLooper above was nested.

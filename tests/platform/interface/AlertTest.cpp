@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <Alert.h>
 #include <Button.h>
@@ -121,11 +122,23 @@ TEST_F(AlertTest, EscapeDoesNotDismissASingleButtonAlert)
 		return new BAlert("Single", "Not implemented yet.", "Dissappointed!", NULL, NULL,
 			B_WIDTH_AS_USUAL, B_STOP_ALERT);
 	});
-	ASSERT_NE(find_window("Single"), nullptr);
+	platform::DisplayWindow* window = find_window("Single");
+	ASSERT_NE(window, nullptr);
+	BPoint button = ButtonCenter("Single", runner.Alert(), 0);
+	std::vector<uint32> before;
+	int32 width, height;
+	ASSERT_TRUE(copy_pixels(window, &before, &width, &height));
 	ASSERT_EQ(press_key("Escape"), B_OK);
-	snooze(100000);
+	// Input is handled in order: once the button shows the press that
+	// follows the key, the key has been handled, and the alert must still
+	// be there to show it.
+	ASSERT_EQ(mouse_down(button), B_OK);
+	ASSERT_TRUE(test::wait_for([&] {
+		std::vector<uint32> now;
+		return copy_pixels(window, &now, &width, &height) && now != before;
+	})) << "the button never showed the press after Escape";
 	ASSERT_NE(find_window("Single", 0), nullptr) << "Escape closed a one-button alert";
-	ASSERT_EQ(press_key("Enter"), B_OK);
+	ASSERT_EQ(mouse_up(button), B_OK);
 	EXPECT_EQ(runner.Result(), 0);
 }
 

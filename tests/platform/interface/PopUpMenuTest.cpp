@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <Display.h>
 #include <DisplayTesting.h>
@@ -189,8 +190,28 @@ TEST_F(PopUpMenuTest, ReleaseOfTheOpeningClickChoosesNothing)
 	ASSERT_EQ(set_pointer(BPoint(205, 208), 1), B_OK);
 	Opener opener(menu, BPoint(200, 200));
 	BRect frame = MenuFrame();
+	platform::DisplayWindow* window = find_window("templates");
+	ASSERT_NE(window, nullptr);
+	std::vector<uint32> before;
+	int32 width, height;
+	ASSERT_TRUE(copy_pixels(window, &before, &width, &height));
 	ASSERT_EQ(mouse_up(BPoint(205, 208)), B_OK);
-	snooze(100000);
+	// Input is handled in order: once the menu shows the pointer over
+	// another item, the release before it has been handled.
+	ASSERT_EQ(mouse_move(ItemCenter(menu, frame, 3)), B_OK);
+	BRect hot = menu->ItemAt(3)->Frame();
+	auto hotChanged = [&] {
+		std::vector<uint32> now;
+		if (!copy_pixels(window, &now, &width, &height) || now.size() != before.size())
+			return false;
+		for (int32 y = (int32)hot.top; y <= (int32)hot.bottom && y < height; y++)
+			for (int32 x = (int32)hot.left; x <= (int32)hot.right && x < width; x++)
+				if (now[y * width + x] != before[y * width + x])
+					return true;
+		return false;
+	};
+	ASSERT_TRUE(test::wait_for([&] { return opener.Done() || hotChanged(); }))
+		<< "the menu never showed the pointer over \"Hot\" after the release";
 	EXPECT_FALSE(opener.Done()) << "the menu closed on the release of the opening click";
 	ASSERT_EQ(click(ItemCenter(menu, frame, 0)), B_OK);
 	BMenuItem* chosen = opener.Result();

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -80,12 +81,27 @@ TEST(LiveQueryTest, SeesLabelsWrittenAndRemovedByAnotherProcess)
 	})) << "no B_ENTRY_REMOVED for the deleted file";
 	EXPECT_EQ(count_opcode(collector.looper->Messages(), B_QUERY_UPDATE, B_ENTRY_CREATED), 2);
 
-	// After Clear, nothing more arrives.
+	// After Clear, nothing more arrives. A second query on the same target
+	// reports a later write; updates go out in the order of the writes, so
+	// by the time its report is in, anything the cleared query sent is too.
+	BQuery witness;
+	ASSERT_EQ(witness.SetVolume(&volume), B_OK);
+	ASSERT_EQ(witness.SetPredicate("'META:label'='Cold'"), B_OK);
+	ASSERT_EQ(witness.SetTarget(collector.Messenger()), B_OK);
+	ASSERT_EQ(witness.Fetch(), B_OK);
 	query.Clear();
 	ASSERT_TRUE(test::write_file(file, "x"));
 	ASSERT_EQ(run_writer({"write", file, "META:label", "Hot"}), 0);
-	usleep(200000);
-	EXPECT_EQ(collector.looper->Messages().size(), 4u);
+	std::string sentinel = mount.file("sentinel");
+	ASSERT_TRUE(test::write_file(sentinel, "x"));
+	ASSERT_EQ(run_writer({"write", sentinel, "META:label", "Cold"}), 0);
+	ASSERT_TRUE(collector.looper->WaitFor([](const std::vector<BMessage>& messages) {
+		return count_opcode(messages, B_QUERY_UPDATE, B_ENTRY_CREATED) >= 3;
+	})) << "the second query did not report the later write";
+	std::vector<BMessage> after = collector.looper->Messages();
+	ASSERT_EQ(after.size(), 5u) << "the cleared query still reported";
+	ASSERT_EQ(after.back().FindString("name", &name), B_OK);
+	EXPECT_STREQ(name, "sentinel");
 	EXPECT_EQ(query.LostUpdates(), 0);
 }
 
@@ -111,17 +127,30 @@ TEST(LiveQueryTest, PredicateOnValueReportsEnteringAndLeaving)
 	ASSERT_EQ(run_writer({"write", file, "META:label", "Cold"}), 0);
 	ASSERT_EQ(run_writer({"write", file, "META:label", "Hot"}), 0);
 	ASSERT_EQ(run_writer({"write", file, "META:label", "Cold"}), 0);
+	// A later write that enters the result: updates go out in the order of
+	// the writes, so once its report is in, every report of the three
+	// writes before it is too.
+	std::string sentinel = mount.file("sentinel");
+	ASSERT_TRUE(test::write_file(sentinel, "x"));
+	ASSERT_EQ(run_writer({"write", sentinel, "META:label", "Hot"}), 0);
 	ASSERT_TRUE(collector.looper->WaitFor([](const std::vector<BMessage>& messages) {
-		return messages.size() >= 2;
-	}));
-	usleep(100000);
+		for (const BMessage& message : messages) {
+			const char* name;
+			if (message.FindString("name", &name) == B_OK && strcmp(name, "sentinel") == 0)
+				return true;
+		}
+		return false;
+	})) << "no report for the later write";
 	std::vector<BMessage> messages = collector.looper->Messages();
-	ASSERT_EQ(messages.size(), 2u);
+	ASSERT_EQ(messages.size(), 3u);
 	int32 opcode;
 	ASSERT_EQ(messages[0].FindInt32("opcode", &opcode), B_OK);
 	EXPECT_EQ(opcode, B_ENTRY_CREATED);
 	ASSERT_EQ(messages[1].FindInt32("opcode", &opcode), B_OK);
 	EXPECT_EQ(opcode, B_ENTRY_REMOVED);
+	const char* name;
+	ASSERT_EQ(messages[1].FindString("name", &name), B_OK);
+	EXPECT_STREQ(name, "f");
 }
 
 namespace {

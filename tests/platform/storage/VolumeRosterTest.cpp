@@ -49,15 +49,35 @@ TEST(VolumeRosterTest, PostsMountAndUnmountNotices)
 		return has_device_notice(messages, B_DEVICE_UNMOUNTED, "device", device);
 	})) << "no B_DEVICE_UNMOUNTED";
 
+	// After StopWatching nothing more arrives. A roster still watching sees
+	// the next mount and unmount; then a message posted behind anything the
+	// stopped one might have sent shows the queue has been read through.
 	roster.StopWatching();
 	size_t before = collector.looper->Messages().size();
+	voltest::RunningCollector witnessCollector;
+	BVolumeRoster witness;
+	ASSERT_EQ(witness.StartWatching(witnessCollector.Messenger()), B_OK);
+	int32 again;
 	{
-		nodetest::ScopedMount again("tmpfs", "size=1m");
-		ASSERT_TRUE(again.mounted());
-		usleep(200000);
+		nodetest::ScopedMount mountAgain("tmpfs", "size=1m");
+		ASSERT_TRUE(mountAgain.mounted());
+		again = dev_for_path(mountAgain.path().c_str());
+		ASSERT_TRUE(witnessCollector.looper->WaitFor([&](const std::vector<BMessage>& messages) {
+			return has_device_notice(messages, B_DEVICE_MOUNTED, "new device", again);
+		})) << "the watching roster saw no B_DEVICE_MOUNTED";
 	}
-	usleep(200000);
-	EXPECT_EQ(collector.looper->Messages().size(), before) << "notices after StopWatching";
+	ASSERT_TRUE(witnessCollector.looper->WaitFor([&](const std::vector<BMessage>& messages) {
+		return has_device_notice(messages, B_DEVICE_UNMOUNTED, "device", again);
+	})) << "the watching roster saw no B_DEVICE_UNMOUNTED";
+	witness.StopWatching();
+	ASSERT_EQ(collector.Messenger().SendMessage('drnd'), B_OK);
+	ASSERT_TRUE(collector.looper->WaitFor([](const std::vector<BMessage>& messages) {
+		for (const BMessage& message : messages)
+			if (message.what == 'drnd')
+				return true;
+		return false;
+	}));
+	EXPECT_EQ(collector.looper->Messages().size(), before + 1) << "notices after StopWatching";
 }
 
 TEST(VolumeRosterTest, IteratesVolumesAndRewinds)

@@ -39,7 +39,9 @@ TEST(OSTest, SpawnedThreadWaitsForResumeAndGivesItsExitValue)
 	gRuns = 0;
 	thread_id thread = spawn_thread(count_and_return, "suspended", B_NORMAL_PRIORITY, (void*)(intptr_t)42);
 	ASSERT_GT(thread, 0);
-	snooze(50000);
+	// Once the new thread is asleep, it has either run its function already
+	// (the fault) or is waiting to be resumed.
+	ASSERT_TRUE(test::wait_for([&] { return gRuns.load() > 0 || test::thread_is_sleeping(thread); }));
 	EXPECT_EQ(0, gRuns.load()) << "a spawned thread must not run before resume_thread";
 	EXPECT_EQ(thread, find_thread("suspended"));
 	ASSERT_EQ(B_OK, resume_thread(thread));
