@@ -1,6 +1,7 @@
 #include <Autolock.h>
 #include <Locker.h>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -85,12 +86,17 @@ TEST(Locker, TimeoutExpiresWhileHeldAndSucceedsOnceFreed)
 
 	// A waiter with a long timeout gets the lock as soon as it is freed.
 	status_t waited = B_ERROR;
+	std::atomic<pid_t> waiterThread{0};
 	std::thread waiter([&] {
+		waiterThread = static_cast<pid_t>(syscall(SYS_gettid));
 		waited = locker.LockWithTimeout(20000000);
 		if (waited == B_OK)
 			locker.Unlock();
 	});
-	usleep(20000);
+	// Freed only once the waiter sleeps in its wait, so the wake-up is tested.
+	ASSERT_TRUE(test::wait_for([&] {
+		return waiterThread.load() != 0 && test::thread_is_sleeping(waiterThread.load());
+	}));
 	release = true;
 	holder.join();
 	waiter.join();
