@@ -25,6 +25,13 @@ namespace platform::testing {
 // starts open their own display as usual); to be called before the first
 // window is made.
 void use_offscreen_display();
+// The interface scale of the offscreen display (snapped as snap_scale does);
+// windows made afterwards draw at it. Without a call the scale comes from
+// HUEMARK_SCALE, GDK_SCALE or QT_SCALE_FACTOR, else 1. The screen stays
+// 1280 × 1024 pixels, so its logical frame shrinks as the scale grows.
+// Injected input and window frames are logical units; pixels read back are
+// the window's buffer pixels.
+void set_offscreen_scale(float scale);
 
 struct WindowInfo {
 	std::string title;
