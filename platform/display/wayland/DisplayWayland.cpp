@@ -14,6 +14,7 @@
 #include <AppDefs.h>
 #include <Message.h>
 
+#include "InterfaceScale.h"
 #include "WaylandDisplay.h"
 
 namespace platform::wayland {
@@ -29,6 +30,12 @@ WaylandDisplay::WaylandDisplay(wl_display* display, Globals* globals)
 			&wl_seat_interface, fGlobals->seatVersion));
 		wl_seat_add_listener(fSeat, &seatListener, this);
 	}
+	float fixed = scale_from_environment();
+	fFixedScale = fixed > 0 ? std::max<int32>(1, (int32)std::lround(fixed)) : 0;
+	fGlobals->outputsChanged = [this] {
+		for (WaylandWindow* window : fWindows)
+			UpdateScale(window);
+	};
 	fCursorTheme = wl_cursor_theme_load(NULL, 24, fGlobals->shm);
 	fCursorSurface = wl_compositor_create_surface(fGlobals->compositor);
 	// The seat's capabilities arrive before the event thread runs.
@@ -41,7 +48,10 @@ DisplayWindow* WaylandDisplay::CreateWindow(BLooper* owner, BRect frame, const c
 {
 	WaylandWindow* window = new WaylandWindow(owner, frame, title, type, flags);
 	window->display = this;
-	Call([&] { fWindows.push_back(window); });
+	Call([&] {
+		window->scale = (float)DefaultScaleLocked();
+		fWindows.push_back(window);
+	});
 	return window;
 }
 

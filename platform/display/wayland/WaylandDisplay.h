@@ -22,6 +22,15 @@
 // coordinates are the output's, and those are the pop-up's screen
 // coordinates.
 //
+// Scale: surface coordinates are the window kit's logical units, so frames
+// and input need no conversion; only buffers are in pixels. A window draws
+// at the highest scale of the outputs its surface is on (wl_surface.enter
+// and leave, and each output's scale when it changes), its buffer that many
+// times its size, with wl_surface.set_buffer_scale saying so; before its
+// surface enters an output it takes the highest scale of all outputs.
+// HUEMARK_SCALE (or GDK_SCALE, QT_SCALE_FACTOR) fixes the scale instead,
+// rounded to a whole number, since buffer scales are whole numbers.
+//
 // Threads and locks:
 // - Only the event thread touches the connection, the protocol objects and
 //   the WaylandWindow fields below.
@@ -81,6 +90,7 @@ struct WaylandWindow : DisplayWindow {
 	int32 configuredWidth = 0;
 	int32 configuredHeight = 0;
 	std::vector<ShmBuffer*> buffers;
+	std::vector<wl_output*> outputs;	// those the surface is on
 };
 
 // The transparent surface a pop-up lives on.
@@ -112,6 +122,7 @@ public:
 		float maxHeight) override;
 	void Activate(DisplayWindow* base) override;
 	BRect ScreenFrame() override;
+	float Scale() override;
 	status_t GetPointer(BPoint* where, uint32* buttons) override;
 	std::vector<DisplayWindow*> Windows() override;
 	void VisitWindows(const std::function<void(DisplayWindow*)>& visit) override;
@@ -145,6 +156,15 @@ private:
 
 	static void ToplevelClose(void* data, xdg_toplevel*);
 	WaylandWindow* WindowOf(wl_surface* surface);
+
+	// --- scale ----------------------------------------------------------
+
+	int32 DefaultScaleLocked();
+	// Sets the window's scale from its outputs and tells the window when it
+	// changed.
+	void UpdateScale(WaylandWindow* window);
+	static void SurfaceEnter(void* data, wl_surface*, wl_output* output);
+	static void SurfaceLeave(void* data, wl_surface*, wl_output* output);
 
 	// --- the overlay ----------------------------------------------------
 
@@ -215,6 +235,7 @@ private:
 	Globals* fGlobals;
 	DisplayRequestQueue fRequests;
 	int fRepeatTimer = -1;
+	int32 fFixedScale = 0;	// from the environment; 0: follow the outputs
 
 	// Event thread only.
 	std::vector<WaylandWindow*> fWindows;	// oldest first

@@ -28,7 +28,12 @@ void output_mode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t 
 	}
 }
 
-void output_done(void*, wl_output*) {}
+void output_done(void* data, wl_output*)
+{
+	Globals* globals = static_cast<Output*>(data)->globals;
+	if (globals != NULL && globals->outputsChanged)
+		globals->outputsChanged();
+}
 
 void output_scale(void* data, wl_output*, int32_t factor)
 {
@@ -69,6 +74,7 @@ void registry_global(void* data, wl_registry* registry, uint32_t name, const cha
 	} else if (strcmp(interface, wl_output_interface.name) == 0) {
 		Output* output = new Output();
 		output->name = name;
+		output->globals = g;
 		output->output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
 		wl_output_add_listener(output->output, &kOutputListener, output);
 		g->outputs.push_back(output);

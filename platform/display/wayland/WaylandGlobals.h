@@ -3,6 +3,7 @@
 // owns the result and uses it only on its event thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct Output {
 	int32 width = 0;	// current mode, in pixels
 	int32 height = 0;
 	int32 scale = 1;
+	struct Globals* globals = NULL;
 };
 
 struct Globals {
@@ -45,6 +47,9 @@ struct Globals {
 	zxdg_decoration_manager_v1* decorations = NULL;
 	// Heap-allocated so the output listeners keep a stable pointer.
 	std::vector<Output*> outputs;
+	// Called on the event thread when an output has told all of a change
+	// (its done event), so windows can follow a new scale.
+	std::function<void()> outputsChanged;
 };
 
 // Binds the globals of `display` and waits until the outputs have reported

@@ -18,6 +18,8 @@ void WaylandDisplay::Map(WaylandWindow* window)
 {
 	window->surface = wl_compositor_create_surface(fGlobals->compositor);
 	wl_surface_set_user_data(window->surface, window);
+	static const wl_surface_listener scaleListener = {.enter = SurfaceEnter, .leave = SurfaceLeave};
+	wl_surface_add_listener(window->surface, &scaleListener, window);
 	if (window->type == B_POPUP_MENU_WINDOW) {
 		EnsureOverlay();
 		fOverlay->expires = 0;
@@ -83,6 +85,7 @@ void WaylandDisplay::Unmap(WaylandWindow* window)
 	window->subsurface = NULL;
 	window->surface = NULL;
 	window->configured = false;
+	window->outputs.clear();
 	if (fOverlay != NULL)
 		wl_surface_commit(fOverlay->surface);
 	wl_display_flush(fDisplay);
@@ -126,6 +129,12 @@ void WaylandDisplay::Commit(WaylandWindow* window, const std::vector<BRect>* rec
 		window->buffers.push_back(target);
 	}
 	memcpy(target->Pixels(), window->fPixels.data(), (size_t)width * height * 4);
+	// The front buffer holds what was drawn last, which after a change of
+	// scale may still be at the old one: its own size tells its scale.
+	int32 scale = std::max<int32>(1, (int32)std::lround((double)width / (window->frame.IntegerWidth() + 1)));
+	if (width % scale != 0 || height % scale != 0)
+		scale = 1;
+	wl_surface_set_buffer_scale(window->surface, scale);
 	wl_surface_attach(window->surface, target->Buffer(), 0, 0);
 	target->MarkBusy();
 	if (rects == NULL || wl_surface_get_version(window->surface) < 4) {
@@ -179,6 +188,58 @@ void WaylandDisplay::ToplevelClose(void* data, xdg_toplevel*)
 	WaylandWindow* window = static_cast<WaylandWindow*>(data);
 	if ((window->flags & B_NOT_CLOSABLE) == 0)
 		window->display->PostSimple(window, B_QUIT_REQUESTED);
+}
+
+float WaylandDisplay::Scale()
+{
+	int32 scale = 1;
+	Call([&] { scale = DefaultScaleLocked(); });
+	return (float)scale;
+}
+
+int32 WaylandDisplay::DefaultScaleLocked()
+{
+	if (fFixedScale > 0)
+		return fFixedScale;
+	int32 scale = 1;
+	for (wayland::Output* output : fGlobals->outputs)
+		scale = std::max(scale, output->scale);
+	return scale;
+}
+
+void WaylandDisplay::UpdateScale(WaylandWindow* window)
+{
+	int32 scale = 0;
+	if (fFixedScale > 0) {
+		scale = fFixedScale;
+	} else {
+		for (wayland::Output* output : fGlobals->outputs)
+			if (std::find(window->outputs.begin(), window->outputs.end(), output->output)
+				!= window->outputs.end())
+				scale = std::max(scale, output->scale);
+		if (scale == 0)
+			return;	// on no output we know: keep drawing as before
+	}
+	if ((float)scale == window->scale.load())
+		return;
+	window->scale = (float)scale;
+	PostSimple(window, kMsgDisplayScaleChanged);
+}
+
+void WaylandDisplay::SurfaceEnter(void* data, wl_surface*, wl_output* output)
+{
+	WaylandWindow* window = static_cast<WaylandWindow*>(data);
+	if (std::find(window->outputs.begin(), window->outputs.end(), output) == window->outputs.end())
+		window->outputs.push_back(output);
+	window->display->UpdateScale(window);
+}
+
+void WaylandDisplay::SurfaceLeave(void* data, wl_surface*, wl_output* output)
+{
+	WaylandWindow* window = static_cast<WaylandWindow*>(data);
+	window->outputs.erase(std::remove(window->outputs.begin(), window->outputs.end(), output),
+		window->outputs.end());
+	window->display->UpdateScale(window);
 }
 
 WaylandWindow* WaylandDisplay::WindowOf(wl_surface* surface)
