@@ -116,11 +116,16 @@ void BView::StrokeLine(BPoint start, BPoint end, pattern p)
 		canvas->FillRect(canvas->ToPixels(band), canvas->ToPixels(clip), make_paint(this, o, p));
 	} else {
 		// Slanted ones run between the centres of their end pixels, with
-		// the pen widened by the scale.
-		auto centre = [scale](float v) { return (std::floor(v + 0.5f) + 0.5f) * scale - 0.5f; };
+		// the pen widened by the scale. The renderer puts the extra pixel
+		// of an even pen after the centre, so such a line starts half a
+		// pixel earlier to cover its logical pixels.
+		float pen = std::floor(std::max(1.0f, fPenSize) * scale + 0.5f);
+		float shift = (int32)pen % 2 == 0 ? 0.5f : 0;
+		auto centre = [scale, shift](float v) {
+			return (std::floor(v + 0.5f) + 0.5f) * scale - 0.5f - shift;
+		};
 		canvas->StrokeLine(centre(start.x + o.x), centre(start.y + o.y), centre(end.x + o.x),
-			centre(end.y + o.y), std::max(1.0f, fPenSize) * scale, canvas->ToPixels(clip),
-			make_paint(this, o, p));
+			centre(end.y + o.y), pen, canvas->ToPixels(clip), make_paint(this, o, p));
 	}
 	EndDraw(clip);
 }
