@@ -60,9 +60,10 @@ public:
 	void DetachOwner();
 
 	// Copies the given rectangles (buffer pixels) of a 0x00RRGGBB buffer of
-	// width × height pixels into the front buffer, resizing the front buffer
-	// when the size changed.
-	void StoreFrame(const uint32* pixels, int32 width, int32 height, const std::vector<BRect>& rects);
+	// width × height pixels, drawn at `scale`, into the front buffer,
+	// resizing the front buffer when the size changed.
+	void StoreFrame(const uint32* pixels, int32 width, int32 height, const std::vector<BRect>& rects,
+		float scale = 1);
 	// A copy of the front buffer.
 	void CopyFrame(std::vector<uint32>* pixels, int32* width, int32* height) const;
 	uint32 PixelAt(int32 x, int32 y) const;
@@ -82,11 +83,13 @@ public:
 	// Frames presented so far; tests wait on it changing.
 	std::atomic<uint32> frameCount{0};
 
-	// Front buffer, guarded by fLock.
+	// Front buffer, guarded by fLock; fPixelScale is the scale it was
+	// drawn at (it may lag behind `scale` until the window has redrawn).
 	mutable std::mutex fLock;
 	std::vector<uint32> fPixels;
 	int32 fWidth;
 	int32 fHeight;
+	float fPixelScale = 1;
 
 private:
 	BLooper* fOwner;
@@ -123,10 +126,10 @@ public:
 	// DisplayWindow::scale.
 	virtual float Scale() { return 1; }
 
-	// Stores the rectangles (buffer pixels) in the window's front buffer and
-	// shows them.
+	// Stores the rectangles (buffer pixels) of a buffer drawn at `scale` in
+	// the window's front buffer and shows them.
 	void Present(DisplayWindow* window, const uint32* pixels, int32 width, int32 height,
-		const std::vector<BRect>& rects);
+		const std::vector<BRect>& rects, float scale = 1);
 
 	virtual BRect ScreenFrame() = 0;
 	// The monitor holding `where` (screen coordinates), for what must stay

@@ -123,7 +123,8 @@ void BWindow::PresentPending()
 	// drawing was.
 	for (BRect& rect : rects)
 		rect = fCanvas->ToPixels(rect).ToRect();
-	Display::Get()->Present(fDisplayWindow, fCanvas->Pixels(), fCanvas->Width(), fCanvas->Height(), rects);
+	Display::Get()->Present(fDisplayWindow, fCanvas->Pixels(), fCanvas->Width(), fCanvas->Height(), rects,
+		fCanvas->Scale());
 }
 
 void BWindow::UpdateIfNeeded()

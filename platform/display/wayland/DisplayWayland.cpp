@@ -36,7 +36,9 @@ WaylandDisplay::WaylandDisplay(wl_display* display, Globals* globals)
 		for (WaylandWindow* window : fWindows)
 			UpdateScale(window);
 	};
-	fCursorTheme = wl_cursor_theme_load(NULL, 24, fGlobals->shm);
+	// The pointer's picture at the scale the outputs have at start.
+	fCursorScale = DefaultScaleLocked();
+	fCursorTheme = wl_cursor_theme_load(NULL, 24 * fCursorScale, fGlobals->shm);
 	fCursorSurface = wl_compositor_create_surface(fGlobals->compositor);
 	// The seat's capabilities arrive before the event thread runs.
 	wl_display_roundtrip(fDisplay);

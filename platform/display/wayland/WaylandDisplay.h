@@ -250,6 +250,7 @@ private:
 	wl_surface* fKeyboardSurface = NULL;
 	uint32 fEnterSerial = 0;
 	wl_cursor_theme* fCursorTheme = NULL;
+	int32 fCursorScale = 1;
 	wl_surface* fCursorSurface = NULL;
 	Keyboard fKeyboard;
 	uint32 fRepeatKey = 0;

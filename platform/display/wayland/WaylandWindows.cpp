@@ -130,8 +130,9 @@ void WaylandDisplay::Commit(WaylandWindow* window, const std::vector<BRect>* rec
 	}
 	memcpy(target->Pixels(), window->fPixels.data(), (size_t)width * height * 4);
 	// The front buffer holds what was drawn last, which after a change of
-	// scale may still be at the old one: its own size tells its scale.
-	int32 scale = std::max<int32>(1, (int32)std::lround((double)width / (window->frame.IntegerWidth() + 1)));
+	// scale may still be at the old one; a buffer must be a whole multiple
+	// of the scale it is shown at.
+	int32 scale = std::max<int32>(1, (int32)std::lround(window->fPixelScale));
 	if (width % scale != 0 || height % scale != 0)
 		scale = 1;
 	wl_surface_set_buffer_scale(window->surface, scale);
