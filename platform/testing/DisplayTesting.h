@@ -53,7 +53,8 @@ bool wait_window_closed(const char* title, bigtime_t timeout = 30000000);
 // call began, or `timeout` passes; true when it changed.
 bool wait_for_new_frame(DisplayWindow* window, bigtime_t timeout = 2000000);
 
-// Pixels of the last presented frame, window coordinates.
+// Pixels of the last presented frame, in buffer pixels: window
+// coordinates at scale 1, that many times them at another scale.
 rgb_color pixel_at(DisplayWindow* window, int32 x, int32 y);
 // 0x00RRGGBB pixels, row after row.
 bool copy_pixels(DisplayWindow* window, std::vector<uint32>* pixels, int32* width, int32* height);
