@@ -30,14 +30,13 @@ WaylandDisplay::WaylandDisplay(wl_display* display, Globals* globals)
 			&wl_seat_interface, fGlobals->seatVersion));
 		wl_seat_add_listener(fSeat, &seatListener, this);
 	}
-	float fixed = scale_from_environment();
-	fFixedScale = fixed > 0 ? std::max<int32>(1, (int32)std::lround(fixed)) : 0;
+	fFixedScale = scale_from_environment();
 	fGlobals->outputsChanged = [this] {
 		for (WaylandWindow* window : fWindows)
 			UpdateScale(window);
 	};
 	// The pointer's picture at the scale the outputs have at start.
-	fCursorScale = DefaultScaleLocked();
+	fCursorScale = std::max<int32>(1, (int32)std::ceil(DefaultScaleLocked()));
 	fCursorTheme = wl_cursor_theme_load(NULL, 24 * fCursorScale, fGlobals->shm);
 	fCursorSurface = wl_compositor_create_surface(fGlobals->compositor);
 	// The seat's capabilities arrive before the event thread runs.
@@ -51,7 +50,7 @@ DisplayWindow* WaylandDisplay::CreateWindow(BLooper* owner, BRect frame, const c
 	WaylandWindow* window = new WaylandWindow(owner, frame, title, type, flags);
 	window->display = this;
 	Call([&] {
-		window->scale = (float)DefaultScaleLocked();
+		window->scale = DefaultScaleLocked();
 		fWindows.push_back(window);
 	});
 	return window;

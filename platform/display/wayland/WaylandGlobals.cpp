@@ -6,6 +6,8 @@
 
 #include <wayland-client.h>
 
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -86,6 +88,11 @@ void registry_global(void* data, wl_registry* registry, uint32_t name, const cha
 	} else if (strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
 		g->decorations = static_cast<zxdg_decoration_manager_v1*>(
 			bind(&zxdg_decoration_manager_v1_interface, 1));
+	} else if (strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+		g->fractionalScale = static_cast<wp_fractional_scale_manager_v1*>(
+			bind(&wp_fractional_scale_manager_v1_interface, 1));
+	} else if (strcmp(interface, wp_viewporter_interface.name) == 0) {
+		g->viewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
 	}
 }
 

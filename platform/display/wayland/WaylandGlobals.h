@@ -19,6 +19,8 @@ struct wl_subcompositor;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 struct zxdg_decoration_manager_v1;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 
 namespace platform::wayland {
 
@@ -45,6 +47,10 @@ struct Globals {
 	// and server-side decorations.
 	zwlr_layer_shell_v1* layerShell = NULL;
 	zxdg_decoration_manager_v1* decorations = NULL;
+	// Optional: fractional scales (KWin, newer wlroots and GNOME); used only
+	// when both are there.
+	wp_fractional_scale_manager_v1* fractionalScale = NULL;
+	wp_viewporter* viewporter = NULL;
 	// Heap-allocated so the output listeners keep a stable pointer.
 	std::vector<Output*> outputs;
 	// Called on the event thread when an output has told all of a change

@@ -1,7 +1,11 @@
 // The Wayland backend on a scale-2 output of headless sway: a window drawn
 // at the output's scale (its buffer twice its size, shown pixel for pixel,
 // not enlarged by the compositor), following the output when its scale
-// changes while the window is up, and the pop-up at the pointer.
+// changes while the window is up, and the pop-up at the pointer. On a
+// headless KWin, which offers fractional scales, a window at 1.5 (the
+// compositor's preferred scale) or 1.25 (HUEMARK_SCALE) gets a buffer of
+// exactly that many pixels shown through a viewport at its own size, as
+// the protocol traffic (WAYLAND_DEBUG) shows.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "../../../huemark/helpers/ChildProcess.h"
+#include "HeadlessKWin.h"
 #include "HeadlessSway.h"
 #include "Screen.h"
 #include "TestEnvironment.h"
@@ -138,6 +143,44 @@ TEST_F(WaylandScaleTest, AtScaleTwoThePopUpOpensAtThePointer)
 	});
 	EXPECT_EQ(shot.width, 1280);
 	EXPECT_NE(inside, desktop);
+}
+
+TEST(WaylandFractionalScaleTest, AtFractionalScalesTheBufferHasThatManyPixelsShownAtTheWindowsSize)
+{
+	test::Watchdog watchdog{90, "Wayland fractional scale test"};
+	const struct {
+		const char* output;	// KWin's scale
+		const char* variable;	// HUEMARK_SCALE
+		const char* buffer;	// the 300 × 200 window's buffer, as wl_shm_pool.create_buffer has it
+		bool preferred;	// the compositor says the scale
+	} kCases[] = {{"1.5", "", "450, 300, 1800", true}, {"1", "1.25", "375, 250, 1500", false}};
+	for (const auto& c : kCases) {
+		SCOPED_TRACE(std::string("output ") + c.output + ", HUEMARK_SCALE " + c.variable);
+		test::HeadlessKWin kwin(c.output);
+		if (!kwin.Running())
+			GTEST_SKIP() << "no headless KWin: " << kwin.Why();
+		test::ChildProcess window(test::binary_path("tests/platform/display/wayland/wl_test_window"),
+			{"fixed"}, {kwin.WaylandDisplay(), "DISPLAY=", "HUEMARK_DISPLAY_BACKEND=wayland",
+				std::string("HUEMARK_SCALE=") + c.variable, "GDK_SCALE=", "QT_SCALE_FACTOR=",
+				"WAYLAND_DEBUG=1"}, "", true);
+		ASSERT_TRUE(window.WaitForOutput("ready", 20)) << window.Errors() << kwin.Log();
+		std::string buffer = std::string(", 0, ") + c.buffer + ", ";
+		bool shown = test::wait_for([&] {
+			std::string traffic = window.Errors();
+			return traffic.find(buffer) != std::string::npos
+				&& traffic.find("set_destination(300, 200)") != std::string::npos;
+		}, 20);
+		std::string traffic = window.Errors();
+		EXPECT_TRUE(shown) << "no buffer of " << c.buffer << " shown at 300 × 200";
+		EXPECT_EQ(traffic.find("preferred_scale(") != std::string::npos, c.preferred);
+		// A fixed scale is drawn at from the first frame on; a preferred
+		// one may follow a first frame at the output's whole scale.
+		if (!c.preferred) {
+			EXPECT_EQ(traffic.find("set_buffer_scale(2)"), std::string::npos);
+		}
+		// A protocol error would have ended the connection, and the window.
+		EXPECT_TRUE(window.Running()) << traffic.substr(traffic.size() > 4000 ? traffic.size() - 4000 : 0);
+	}
 }
 
 }  // namespace
