@@ -2,7 +2,8 @@
 // (Latin only, and mixed scripts with fallback fonts and an emoji) through
 // BFont and the software Canvas. Run it on two builds side by side to
 // compare; the figures are per label. Distinct strings per iteration
-// ("…_uncached") show the cost when the shaped-text cache misses.
+// ("…_uncached") show the cost when the shaped-text cache misses;
+// "draw_scale2" draws on a buffer at interface scale 2.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -26,9 +27,10 @@ void measure(benchmark::State& state, const char* text, bool distinct)
 	}
 }
 
-void draw(benchmark::State& state, const char* text, bool distinct)
+void draw_at(benchmark::State& state, const char* text, bool distinct, float scale)
 {
-	platform::Canvas canvas(400, 30);
+	platform::Canvas canvas((int32)(400 * scale), (int32)(30 * scale));
+	canvas.SetScale(scale);
 	platform::Paint paint{make_color(0, 0, 0), make_color(255, 255, 255), B_OP_OVER,
 		B_SOLID_HIGH, 0, 0};
 	std::string base = text;
@@ -40,6 +42,17 @@ void draw(benchmark::State& state, const char* text, bool distinct)
 	}
 }
 
+void draw(benchmark::State& state, const char* text, bool distinct)
+{
+	draw_at(state, text, distinct, 1);
+}
+
+// The same label on a scale-2 window: glyphs of twice the size.
+void draw_scale2(benchmark::State& state, const char* text, bool distinct)
+{
+	draw_at(state, text, distinct, 2);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(measure, latin, kLatin, false);
@@ -48,5 +61,7 @@ BENCHMARK_CAPTURE(measure, latin_uncached, kLatin, true);
 BENCHMARK_CAPTURE(draw, latin, kLatin, false);
 BENCHMARK_CAPTURE(draw, mixed, kMixed, false);
 BENCHMARK_CAPTURE(draw, latin_uncached, kLatin, true);
+BENCHMARK_CAPTURE(draw_scale2, latin, kLatin, false);
+BENCHMARK_CAPTURE(draw_scale2, mixed, kMixed, false);
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include <ColorMap.h>
 
 #include "FontEngine.h"
+#include "InterfaceScale.h"
 
 namespace platform {
 
@@ -62,6 +63,12 @@ uint32 Canvas::PixelAt(int32 x, int32 y) const
 	return fPixels[(size_t)y * fWidth + x];
 }
 
+PixelRect Canvas::ToPixels(BRect logical) const
+{
+	BRect r = pixel_rect(logical, fScale);
+	return PixelRect{(int32)r.left, (int32)r.top, (int32)r.right, (int32)r.bottom};
+}
+
 void Canvas::Resize(int32 width, int32 height)
 {
 	width = std::max<int32>(width, 0);
@@ -78,10 +85,13 @@ void Canvas::Resize(int32 width, int32 height)
 }
 
 // One pixel under the paint's pattern and mode. Clear pattern bits are the
-// low colour; under B_OP_OVER they are left out, as transparent.
+// low colour; under B_OP_OVER they are left out, as transparent. A pattern's
+// cell is one logical pixel, so at a scale it covers several.
 inline void Canvas::Plot(int32 x, int32 y, const Paint& paint)
 {
-	int32 px = (x - paint.patternOriginX) & 7, py = (y - paint.patternOriginY) & 7;
+	int32 lx = fScale == 1 ? x : logical_index(x, fScale);
+	int32 ly = fScale == 1 ? y : logical_index(y, fScale);
+	int32 px = (lx - paint.patternOriginX) & 7, py = (ly - paint.patternOriginY) & 7;
 	bool high = paint.pat.data[py] & (0x80 >> px);
 	uint32& dst = fPixels[(size_t)y * fWidth + x];
 	const rgb_color& c = high ? paint.high : paint.low;
@@ -208,8 +218,27 @@ void Canvas::FillEllipse(PixelRect rect, PixelRect clip, const Paint& paint)
 	}
 }
 
-void Canvas::StrokeEllipse(PixelRect rect, PixelRect clip, const Paint& paint)
+void Canvas::StrokeEllipse(PixelRect rect, PixelRect clip, const Paint& paint, int32 thickness)
 {
+	if (thickness > 1) {
+		// A ring: each row of the ellipse less the row of the one inset by
+		// the thickness.
+		PixelRect inner{rect.left + thickness, rect.top + thickness, rect.right - thickness,
+			rect.bottom - thickness};
+		for (int32 y = rect.top; y <= rect.bottom; y++) {
+			int32 x0, x1, i0, i1;
+			if (!ellipse_row(rect, y, &x0, &x1))
+				continue;
+			if (inner.IsEmpty() || y < inner.top || y > inner.bottom
+				|| !ellipse_row(inner, y, &i0, &i1)) {
+				Span(y, x0, x1, clip, paint);
+				continue;
+			}
+			Span(y, x0, i0 - 1, clip, paint);
+			Span(y, i1 + 1, x1, clip, paint);
+		}
+		return;
+	}
 	int32 prev0 = 0, prev1 = -1;
 	for (int32 y = rect.top; y <= rect.bottom + 1; y++) {
 		int32 x0 = 0, x1 = -1;
@@ -253,6 +282,10 @@ void Canvas::DrawBitmap(const BBitmap* bitmap, PixelRect source, PixelRect desti
 	int32 bpr = bitmap->BytesPerRow();
 	int32 sw = source.right - source.left + 1, sh = source.bottom - source.top + 1;
 	int32 dw = destination.right - destination.left + 1, dh = destination.bottom - destination.top + 1;
+	if (fScale != 1 && (sw != dw || sh != dh)) {
+		DrawBitmapSmooth(bitmap, source, destination, r, mode);
+		return;
+	}
 	const ColorMap& map = ColorMap::Instance();
 	color_space space = bitmap->ColorSpace();
 	bool skipTransparent = mode == B_OP_OVER || mode == B_OP_ALPHA;
@@ -301,15 +334,126 @@ void Canvas::DrawBitmap(const BBitmap* bitmap, PixelRect source, PixelRect desti
 	}
 }
 
+namespace {
+
+// A bitmap pixel as premultiplied red, green, blue and alpha (0–255); the
+// pixels a mode leaves out are fully transparent.
+struct Premultiplied {
+	float r, g, b, a;
+};
+
+Premultiplied sample(const uint8* row, int32 x, color_space space, drawing_mode mode,
+	const ColorMap& map)
+{
+	bool skipTransparent = mode == B_OP_OVER || mode == B_OP_ALPHA;
+	rgb_color c;
+	float alpha = 255;
+	switch (space) {
+		case B_CMAP8:
+			if (row[x] == B_TRANSPARENT_MAGIC_CMAP8 && skipTransparent)
+				return {0, 0, 0, 0};
+			c = map.ColorForIndex(row[x]);
+			break;
+		case B_RGB32:
+		case B_RGBA32: {
+			const uint8* p = row + x * 4;
+			c = make_color(p[2], p[1], p[0], p[3]);
+			if (mode == B_OP_ALPHA && space == B_RGBA32)
+				alpha = c.alpha;
+			else if (mode == B_OP_OVER && c.red == B_TRANSPARENT_COLOR.red
+				&& c.green == B_TRANSPARENT_COLOR.green && c.blue == B_TRANSPARENT_COLOR.blue)
+				return {0, 0, 0, 0};
+			break;
+		}
+		case B_RGB24: {
+			const uint8* p = row + x * 3;
+			c = make_color(p[2], p[1], p[0]);
+			break;
+		}
+		case B_GRAY8:
+			c = make_color(row[x], row[x], row[x]);
+			break;
+		case B_GRAY1: {
+			uint8 v = (row[x / 8] & (0x80 >> (x & 7))) ? 0 : 255;
+			c = make_color(v, v, v);
+			break;
+		}
+		default:
+			return {0, 0, 0, 0};
+	}
+	float k = alpha / 255;
+	return {c.red * k, c.green * k, c.blue * k, alpha};
+}
+
+}  // namespace
+
+// Bilinear scaling: each destination pixel's centre is mapped into the
+// source and the four nearest source pixels are mixed, premultiplied so
+// transparent neighbours do not darken the edges.
+void Canvas::DrawBitmapSmooth(const BBitmap* bitmap, PixelRect source, PixelRect destination,
+	PixelRect r, drawing_mode mode)
+{
+	const uint8* bits = (const uint8*)bitmap->Bits();
+	int32 bpr = bitmap->BytesPerRow();
+	int32 sw = source.right - source.left + 1, sh = source.bottom - source.top + 1;
+	int32 dw = destination.right - destination.left + 1, dh = destination.bottom - destination.top + 1;
+	const ColorMap& map = ColorMap::Instance();
+	color_space space = bitmap->ColorSpace();
+	float kx = (float)sw / dw, ky = (float)sh / dh;
+	for (int32 y = r.top; y <= r.bottom; y++) {
+		float fy = std::clamp((y - destination.top + 0.5f) * ky - 0.5f, 0.0f, (float)(sh - 1));
+		int32 y0 = (int32)fy, y1 = std::min(y0 + 1, sh - 1);
+		float wy = fy - y0;
+		const uint8* row0 = bits + (size_t)(source.top + y0) * bpr;
+		const uint8* row1 = bits + (size_t)(source.top + y1) * bpr;
+		uint32* out = &fPixels[(size_t)y * fWidth];
+		for (int32 x = r.left; x <= r.right; x++) {
+			float fx = std::clamp((x - destination.left + 0.5f) * kx - 0.5f, 0.0f, (float)(sw - 1));
+			int32 x0 = (int32)fx, x1 = std::min(x0 + 1, sw - 1);
+			float wx = fx - x0;
+			Premultiplied p[4] = {sample(row0, source.left + x0, space, mode, map),
+				sample(row0, source.left + x1, space, mode, map),
+				sample(row1, source.left + x0, space, mode, map),
+				sample(row1, source.left + x1, space, mode, map)};
+			float w[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
+			Premultiplied m{0, 0, 0, 0};
+			for (int32 i = 0; i < 4; i++) {
+				m.r += p[i].r * w[i];
+				m.g += p[i].g * w[i];
+				m.b += p[i].b * w[i];
+				m.a += p[i].a * w[i];
+			}
+			if (m.a < 0.5f)
+				continue;
+			uint32 dst = out[x];
+			float inv = 1 - m.a / 255;
+			auto mix = [&](float src, int32 shift) {
+				float v = src + ((dst >> shift) & 0xff) * inv;
+				return (uint32)std::clamp((int32)(v + 0.5f), 0, 255) << shift;
+			};
+			out[x] = mix(m.r, 16) | mix(m.g, 8) | mix(m.b, 0);
+		}
+	}
+}
+
 float Canvas::DrawString(const char* utf8, int32 length, float x, float baseline, const BFont& font,
 	PixelRect clip, const Paint& paint)
 {
 	clip = clip.Intersect(Rect());
 	FontEngine& engine = FontEngine::Instance();
 	std::lock_guard<std::mutex> lock(engine.Lock());
-	const ShapedText& shaped = engine.ShapeLocked(font.Face(), font.Size(), utf8, length);
+	// At a scale the text is laid out and rasterised at the scaled size, as
+	// it would be at scale 1 with a font that much bigger; the advance the
+	// caller gets stays the logical one, the width StringWidth measures.
+	float advance = fScale == 1 ? 0 : engine.ShapeLocked(font.Face(), font.Size(), utf8, length).width;
+	float size = font.Size() * fScale;
+	x *= fScale;
+	baseline *= fScale;
+	const ShapedText& shaped = engine.ShapeLocked(font.Face(), size, utf8, length);
+	if (fScale == 1)
+		advance = shaped.width;
 	for (const ShapedGlyph& placed : shaped.glyphs) {
-		const Glyph* glyph = engine.GlyphLocked(placed.font, font.Size(), placed.index);
+		const Glyph* glyph = engine.GlyphLocked(placed.font, size, placed.index);
 		if (glyph == NULL)
 			continue;
 		int32 gx = (int32)std::floor(x + placed.x + 0.5f) + glyph->left;
@@ -351,7 +495,7 @@ float Canvas::DrawString(const char* utf8, int32 length, float x, float baseline
 			}
 		}
 	}
-	return shaped.width;
+	return advance;
 }
 
 }  // namespace platform

@@ -40,9 +40,10 @@ void DisplayWindow::DetachOwner()
 }
 
 void DisplayWindow::StoreFrame(const uint32* pixels, int32 width, int32 height,
-	const std::vector<BRect>& rects)
+	const std::vector<BRect>& rects, float scale)
 {
 	std::lock_guard<std::mutex> lock(fLock);
+	fPixelScale = scale;
 	bool all = false;
 	if (width != fWidth || height != fHeight) {
 		fPixels.assign((size_t)width * height, 0x00ffffff);
@@ -199,11 +200,11 @@ status_t Display::GetSelectionText(Selection, std::string*)
 }
 
 void Display::Present(DisplayWindow* window, const uint32* pixels, int32 width, int32 height,
-	const std::vector<BRect>& rects)
+	const std::vector<BRect>& rects, float scale)
 {
 	if (window == NULL)
 		return;
-	window->StoreFrame(pixels, width, height, rects);
+	window->StoreFrame(pixels, width, height, rects, scale);
 	window->frameCount.fetch_add(1);
 	ShowFrame(window, rects);
 }

@@ -45,6 +45,10 @@ namespace platform {
 // Private message code: the window's frame changed on the display
 // ("frame" BRect, screen coordinates of the content area).
 enum : uint32 { kMsgDisplayFrameChanged = '_DFC' };
+// Private message code: the window's scale changed (a Wayland surface moved
+// to an output of another scale); the window reads DisplayWindow::scale,
+// redraws its buffer at the new size and presents all of it.
+enum : uint32 { kMsgDisplayScaleChanged = '_DSC' };
 
 class DisplayWindow {
 public:
@@ -55,15 +59,19 @@ public:
 	bool Post(BMessage* message);
 	void DetachOwner();
 
-	// Copies the given rectangles (window coordinates) of a 0x00RRGGBB
-	// buffer of width × height pixels into the front buffer, resizing the
-	// front buffer when the size changed.
-	void StoreFrame(const uint32* pixels, int32 width, int32 height, const std::vector<BRect>& rects);
+	// Copies the given rectangles (buffer pixels) of a 0x00RRGGBB buffer of
+	// width × height pixels, drawn at `scale`, into the front buffer,
+	// resizing the front buffer when the size changed.
+	void StoreFrame(const uint32* pixels, int32 width, int32 height, const std::vector<BRect>& rects,
+		float scale = 1);
 	// A copy of the front buffer.
 	void CopyFrame(std::vector<uint32>* pixels, int32* width, int32* height) const;
 	uint32 PixelAt(int32 x, int32 y) const;
 
-	// What the display knows of the window; set by the Display calls.
+	// What the display knows of the window; set by the Display calls. The
+	// frame and the limits are logical units; the front buffer is pixels,
+	// `scale` of them per unit (set by the backend, read by any thread).
+	std::atomic<float> scale{1};
 	BRect frame;
 	std::string title;
 	window_type type;
@@ -75,11 +83,13 @@ public:
 	// Frames presented so far; tests wait on it changing.
 	std::atomic<uint32> frameCount{0};
 
-	// Front buffer, guarded by fLock.
+	// Front buffer, guarded by fLock; fPixelScale is the scale it was
+	// drawn at (it may lag behind `scale` until the window has redrawn).
 	mutable std::mutex fLock;
 	std::vector<uint32> fPixels;
 	int32 fWidth;
 	int32 fHeight;
+	float fPixelScale = 1;
 
 private:
 	BLooper* fOwner;
@@ -110,9 +120,16 @@ public:
 		float minHeight, float maxHeight) = 0;
 	virtual void Activate(DisplayWindow* window) = 0;
 
-	// Stores the rectangles in the window's front buffer and shows them.
+	// Pixels per logical unit for windows made now: the process's
+	// interface scale (InterfaceScale.h says where each backend reads it).
+	// A window's own scale, which may differ on Wayland, is
+	// DisplayWindow::scale.
+	virtual float Scale() { return 1; }
+
+	// Stores the rectangles (buffer pixels) of a buffer drawn at `scale` in
+	// the window's front buffer and shows them.
 	void Present(DisplayWindow* window, const uint32* pixels, int32 width, int32 height,
-		const std::vector<BRect>& rects);
+		const std::vector<BRect>& rects, float scale = 1);
 
 	virtual BRect ScreenFrame() = 0;
 	// The monitor holding `where` (screen coordinates), for what must stay

@@ -50,3 +50,8 @@ status_t BScreen::GetPointer(BPoint* where, uint32* buttons) const
 		*buttons = held;
 	return status;
 }
+
+float BScreen::Scale() const
+{
+	return platform::Display::Get()->Scale();
+}

@@ -35,6 +35,10 @@ public:
 	rgb_color ColorForIndex(uint8 index) const;
 	// Where the pointer is, in screen coordinates.
 	status_t GetPointer(BPoint* where, uint32* buttons = NULL) const;
+	// Screen pixels per coordinate unit (1, 1.25, 1.5, 2 ...). Frames, sizes
+	// and fonts are all in these units, so a program needs it only to pick,
+	// say, a larger picture to draw smoothly at the same size.
+	float Scale() const;
 
 	// Whether this process has a display or can open one (the first call
 	// opens it, as the first window would). When not, `why`, if given,

@@ -26,7 +26,9 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	// Opening the display here makes a program without one fail at its
 	// first window, with the message naming the display it tried.
 	Display::Get();
-	fCanvas = new platform::Canvas(fFrame.IntegerWidth() + 1, fFrame.IntegerHeight() + 1);
+	fCanvas = new platform::Canvas(0, 0);
+	fCanvas->SetScale(Display::Get()->Scale());
+	SizeCanvas();
 	fTopView = new BView(Bounds(), "_top_view_", B_FOLLOW_ALL_SIDES, 0);
 	fTopView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	fTopView->AttachTo(this);
@@ -65,6 +67,7 @@ void BWindow::Show()
 			// pointer probe of the picker) costs no window on the display.
 			fDisplayWindow = display->CreateWindow(this, fFrame, fTitle.c_str(), fType, fFlags);
 			SendSizeLimits();
+			ApplyScale(fDisplayWindow->scale.load());
 		}
 		// The first frame is drawn before the window appears.
 		InvalidateWindowRect(Bounds());

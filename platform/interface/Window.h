@@ -153,6 +153,9 @@ private:
 	void PresentPending();
 	void DrawViewTree(BView* view, BRect dirty);
 	void ApplyFrameSize(float width, float height, bool notifyHook);
+	// Draws at `scale` pixels per unit from now on (WindowFrame.cpp).
+	void ApplyScale(float scale);
+	void SizeCanvas();
 	void ApplyFramePosition(BPoint where, bool notifyHook);
 	void ConstrainSize(float* width, float* height) const;
 	void SendSizeLimits();

@@ -10,6 +10,7 @@
 
 #include "Canvas.h"
 #include "Display.h"
+#include "InterfaceScale.h"
 
 using platform::Display;
 
@@ -65,11 +66,29 @@ void BWindow::ApplyFrameSize(float width, float height, bool notifyHook)
 {
 	fFrame.right = fFrame.left + width;
 	fFrame.bottom = fFrame.top + height;
-	fCanvas->Resize(fFrame.IntegerWidth() + 1, fFrame.IntegerHeight() + 1);
+	SizeCanvas();
 	fTopView->ResizeTo(width, height);
 	InvalidateWindowRect(Bounds());
 	if (notifyHook)
 		FrameResized(width, height);
+}
+
+// The buffer is the logical size times the scale, rounded as the renderer
+// rounds every edge.
+void BWindow::SizeCanvas()
+{
+	float scale = fCanvas->Scale();
+	fCanvas->Resize(platform::pixel_extent(fFrame.IntegerWidth() + 1, scale),
+		platform::pixel_extent(fFrame.IntegerHeight() + 1, scale));
+}
+
+void BWindow::ApplyScale(float scale)
+{
+	if (scale <= 0 || scale == fCanvas->Scale())
+		return;
+	fCanvas->SetScale(scale);
+	SizeCanvas();
+	InvalidateWindowRect(Bounds());
 }
 
 void BWindow::ApplyFramePosition(BPoint where, bool notifyHook)

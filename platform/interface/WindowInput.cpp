@@ -50,6 +50,10 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				ApplyFrameSize(frame.Width(), frame.Height(), true);
 			return;
 		}
+		case platform::kMsgDisplayScaleChanged:
+			if (fDisplayWindow != NULL)
+				ApplyScale(fDisplayWindow->scale.load());
+			return;
 		case B_WINDOW_RESIZED: {
 			float width, height;
 			if (message->FindFloat("width", &width) == B_OK

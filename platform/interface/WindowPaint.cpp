@@ -90,7 +90,7 @@ void BWindow::DrawViewTree(BView* view, BRect dirty)
 		&& color.blue == B_TRANSPARENT_COLOR.blue && color.alpha == B_TRANSPARENT_COLOR.alpha;
 	if (!transparent) {
 		platform::Paint paint{color, color, B_OP_COPY, B_SOLID_HIGH, 0, 0};
-		fCanvas->FillRect(PixelRect::From(area), PixelRect::From(area), paint);
+		fCanvas->FillRect(fCanvas->ToPixels(area), fCanvas->ToPixels(area), paint);
 	}
 	if (view->fFlags & B_WILL_DRAW)
 		view->Draw(view->ConvertFromWindow(area));
@@ -119,7 +119,12 @@ void BWindow::PresentPending()
 		return;
 	std::vector<BRect> rects;
 	rects.swap(fToPresent);
-	Display::Get()->Present(fDisplayWindow, fCanvas->Pixels(), fCanvas->Width(), fCanvas->Height(), rects);
+	// The display gets the damage in the buffer's pixels, converted as the
+	// drawing was.
+	for (BRect& rect : rects)
+		rect = fCanvas->ToPixels(rect).ToRect();
+	Display::Get()->Present(fDisplayWindow, fCanvas->Pixels(), fCanvas->Width(), fCanvas->Height(), rects,
+		fCanvas->Scale());
 }
 
 void BWindow::UpdateIfNeeded()

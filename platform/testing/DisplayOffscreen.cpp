@@ -3,6 +3,7 @@
 // API (DisplayTesting.h) instead of coming from a server.
 #include "Display.h"
 #include "DisplayTesting.h"
+#include "InterfaceScale.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +29,7 @@ public:
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		DisplayWindow* window = new DisplayWindow(owner, frame, title, type, flags);
+		window->scale = fScale.load();
 		fWindows.push_back(window);
 		return window;
 	}
@@ -91,7 +93,10 @@ public:
 		}
 	}
 
-	BRect ScreenFrame() override { return BRect(0, 0, 1279, 1023); }
+	BRect ScreenFrame() override { return logical_rect(BRect(0, 0, 1279, 1023), fScale.load()); }
+
+	float Scale() override { return fScale.load(); }
+	void SetScale(float scale) { fScale = snap_scale(scale); }
 
 	// One process is the whole offscreen screen: its selections are plain
 	// strings, guarded by their own lock.
@@ -262,6 +267,13 @@ private:
 		return NULL;
 	}
 
+	std::atomic<float> fScale{initial_scale()};
+	static float initial_scale()
+	{
+		float scale = scale_from_environment();
+		return scale > 0 ? scale : 1;
+	}
+
 	std::mutex fLock;
 	std::vector<DisplayWindow*> fWindows;  // front-most first
 	DisplayWindow* fGrab = NULL;
@@ -299,6 +311,13 @@ namespace testing {
 void use_offscreen_display()
 {
 	force_display_backend(&kOffscreenBackend);
+}
+
+void set_offscreen_scale(float scale)
+{
+	OffscreenDisplay* d = offscreen();
+	if (d != NULL)
+		d->SetScale(scale);
 }
 
 status_t set_pointer(BPoint screen, uint32 buttons)

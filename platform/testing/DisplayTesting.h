@@ -25,6 +25,13 @@ namespace platform::testing {
 // starts open their own display as usual); to be called before the first
 // window is made.
 void use_offscreen_display();
+// The interface scale of the offscreen display (snapped as snap_scale does);
+// windows made afterwards draw at it. Without a call the scale comes from
+// HUEMARK_SCALE, GDK_SCALE or QT_SCALE_FACTOR, else 1. The screen stays
+// 1280 × 1024 pixels, so its logical frame shrinks as the scale grows.
+// Injected input and window frames are logical units; pixels read back are
+// the window's buffer pixels.
+void set_offscreen_scale(float scale);
 
 struct WindowInfo {
 	std::string title;
@@ -46,7 +53,8 @@ bool wait_window_closed(const char* title, bigtime_t timeout = 30000000);
 // call began, or `timeout` passes; true when it changed.
 bool wait_for_new_frame(DisplayWindow* window, bigtime_t timeout = 2000000);
 
-// Pixels of the last presented frame, window coordinates.
+// Pixels of the last presented frame, in buffer pixels: window
+// coordinates at scale 1, that many times them at another scale.
 rgb_color pixel_at(DisplayWindow* window, int32 x, int32 y);
 // 0x00RRGGBB pixels, row after row.
 bool copy_pixels(DisplayWindow* window, std::vector<uint32>* pixels, int32* width, int32* height);

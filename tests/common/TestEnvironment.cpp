@@ -56,6 +56,10 @@ struct Sandbox {
 		// file managers' metadata among them); tests that need a bus start
 		// their own (PrivateSessionBus.h).
 		unsetenv("DBUS_SESSION_BUS_ADDRESS");
+		// A desktop's scale would change every window's pixels; tests that
+		// want a scale set it themselves.
+		for (const char* scale : {"HUEMARK_SCALE", "GDK_SCALE", "QT_SCALE_FACTOR"})
+			unsetenv(scale);
 	}
 
 	~Sandbox()

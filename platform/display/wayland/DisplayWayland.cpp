@@ -14,6 +14,7 @@
 #include <AppDefs.h>
 #include <Message.h>
 
+#include "InterfaceScale.h"
 #include "WaylandDisplay.h"
 
 namespace platform::wayland {
@@ -29,7 +30,14 @@ WaylandDisplay::WaylandDisplay(wl_display* display, Globals* globals)
 			&wl_seat_interface, fGlobals->seatVersion));
 		wl_seat_add_listener(fSeat, &seatListener, this);
 	}
-	fCursorTheme = wl_cursor_theme_load(NULL, 24, fGlobals->shm);
+	fFixedScale = scale_from_environment();
+	fGlobals->outputsChanged = [this] {
+		for (WaylandWindow* window : fWindows)
+			UpdateScale(window);
+	};
+	// The pointer's picture at the scale the outputs have at start.
+	fCursorScale = std::max<int32>(1, (int32)std::ceil(DefaultScaleLocked()));
+	fCursorTheme = wl_cursor_theme_load(NULL, 24 * fCursorScale, fGlobals->shm);
 	fCursorSurface = wl_compositor_create_surface(fGlobals->compositor);
 	// The seat's capabilities arrive before the event thread runs.
 	wl_display_roundtrip(fDisplay);
@@ -41,7 +49,10 @@ DisplayWindow* WaylandDisplay::CreateWindow(BLooper* owner, BRect frame, const c
 {
 	WaylandWindow* window = new WaylandWindow(owner, frame, title, type, flags);
 	window->display = this;
-	Call([&] { fWindows.push_back(window); });
+	Call([&] {
+		window->scale = DefaultScaleLocked();
+		fWindows.push_back(window);
+	});
 	return window;
 }
 

@@ -22,6 +22,19 @@
 // coordinates are the output's, and those are the pop-up's screen
 // coordinates.
 //
+// Scale: surface coordinates are the window kit's logical units, so frames
+// and input need no conversion; only buffers are in pixels. A window draws
+// at the highest scale of the outputs its surface is on (wl_surface.enter
+// and leave, and each output's scale when it changes), its buffer that many
+// times its size, with wl_surface.set_buffer_scale saying so; before its
+// surface enters an output it takes the highest scale of all outputs.
+// Where the compositor offers fractional scales (wp_fractional_scale_v1 and
+// wp_viewporter) the window takes the scale the compositor prefers for it
+// instead (1.25, 1.5 ...) and shows its buffer through a viewport at the
+// window's size, with a buffer scale of 1. HUEMARK_SCALE (or GDK_SCALE,
+// QT_SCALE_FACTOR) fixes the scale instead: as given with a viewport,
+// rounded to a whole number without.
+//
 // Threads and locks:
 // - Only the event thread touches the connection, the protocol objects and
 //   the WaylandWindow fields below.
@@ -50,6 +63,8 @@
 #include "Keyboard.h"
 #include "ShmBuffer.h"
 #include "WaylandGlobals.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -81,6 +96,9 @@ struct WaylandWindow : DisplayWindow {
 	int32 configuredWidth = 0;
 	int32 configuredHeight = 0;
 	std::vector<ShmBuffer*> buffers;
+	std::vector<wl_output*> outputs;	// those the surface is on
+	wp_fractional_scale_v1* fractional = NULL;	// the compositor's scale
+	wp_viewport* viewport = NULL;	// with a fractional or fixed scale
 };
 
 // The transparent surface a pop-up lives on.
@@ -112,6 +130,7 @@ public:
 		float maxHeight) override;
 	void Activate(DisplayWindow* base) override;
 	BRect ScreenFrame() override;
+	float Scale() override;
 	status_t GetPointer(BPoint* where, uint32* buttons) override;
 	std::vector<DisplayWindow*> Windows() override;
 	void VisitWindows(const std::function<void(DisplayWindow*)>& visit) override;
@@ -145,6 +164,19 @@ private:
 
 	static void ToplevelClose(void* data, xdg_toplevel*);
 	WaylandWindow* WindowOf(wl_surface* surface);
+
+	// --- scale ----------------------------------------------------------
+
+	float DefaultScaleLocked();
+	// Sets the window's scale from its outputs and tells the window when it
+	// changed.
+	void UpdateScale(WaylandWindow* window);
+	static void SurfaceEnter(void* data, wl_surface*, wl_output* output);
+	static void SurfaceLeave(void* data, wl_surface*, wl_output* output);
+	static void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale);
+	// Whether buffers are shown through a viewport: the compositor has one
+	// and the scale may be fractional.
+	bool UsesViewport() const;
 
 	// --- the overlay ----------------------------------------------------
 
@@ -215,6 +247,7 @@ private:
 	Globals* fGlobals;
 	DisplayRequestQueue fRequests;
 	int fRepeatTimer = -1;
+	float fFixedScale = 0;	// from the environment; 0: follow the compositor
 
 	// Event thread only.
 	std::vector<WaylandWindow*> fWindows;	// oldest first
@@ -229,6 +262,7 @@ private:
 	wl_surface* fKeyboardSurface = NULL;
 	uint32 fEnterSerial = 0;
 	wl_cursor_theme* fCursorTheme = NULL;
+	int32 fCursorScale = 1;
 	wl_surface* fCursorSurface = NULL;
 	Keyboard fKeyboard;
 	uint32 fRepeatKey = 0;

@@ -6,6 +6,8 @@
 
 #include <wayland-client.h>
 
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -28,7 +30,12 @@ void output_mode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t 
 	}
 }
 
-void output_done(void*, wl_output*) {}
+void output_done(void* data, wl_output*)
+{
+	Globals* globals = static_cast<Output*>(data)->globals;
+	if (globals != NULL && globals->outputsChanged)
+		globals->outputsChanged();
+}
 
 void output_scale(void* data, wl_output*, int32_t factor)
 {
@@ -69,6 +76,7 @@ void registry_global(void* data, wl_registry* registry, uint32_t name, const cha
 	} else if (strcmp(interface, wl_output_interface.name) == 0) {
 		Output* output = new Output();
 		output->name = name;
+		output->globals = g;
 		output->output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
 		wl_output_add_listener(output->output, &kOutputListener, output);
 		g->outputs.push_back(output);
@@ -80,6 +88,11 @@ void registry_global(void* data, wl_registry* registry, uint32_t name, const cha
 	} else if (strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
 		g->decorations = static_cast<zxdg_decoration_manager_v1*>(
 			bind(&zxdg_decoration_manager_v1_interface, 1));
+	} else if (strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+		g->fractionalScale = static_cast<wp_fractional_scale_manager_v1*>(
+			bind(&wp_fractional_scale_manager_v1_interface, 1));
+	} else if (strcmp(interface, wp_viewporter_interface.name) == 0) {
+		g->viewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
 	}
 }
 

@@ -3,6 +3,7 @@
 // owns the result and uses it only on its event thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct wl_subcompositor;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 struct zxdg_decoration_manager_v1;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 
 namespace platform::wayland {
 
@@ -27,6 +30,7 @@ struct Output {
 	int32 width = 0;	// current mode, in pixels
 	int32 height = 0;
 	int32 scale = 1;
+	struct Globals* globals = NULL;
 };
 
 struct Globals {
@@ -43,8 +47,15 @@ struct Globals {
 	// and server-side decorations.
 	zwlr_layer_shell_v1* layerShell = NULL;
 	zxdg_decoration_manager_v1* decorations = NULL;
+	// Optional: fractional scales (KWin, newer wlroots and GNOME); used only
+	// when both are there.
+	wp_fractional_scale_manager_v1* fractionalScale = NULL;
+	wp_viewporter* viewporter = NULL;
 	// Heap-allocated so the output listeners keep a stable pointer.
 	std::vector<Output*> outputs;
+	// Called on the event thread when an output has told all of a change
+	// (its done event), so windows can follow a new scale.
+	std::function<void()> outputsChanged;
 };
 
 // Binds the globals of `display` and waits until the outputs have reported

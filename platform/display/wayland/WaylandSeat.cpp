@@ -110,8 +110,14 @@ void WaylandDisplay::PointerEnter(void* data, wl_pointer* pointer, uint32_t seri
 		if (cursor != NULL && cursor->image_count > 0) {
 			wl_cursor_image* image = cursor->images[0];
 			wl_buffer* buffer = wl_cursor_image_get_buffer(image);
+			// The theme was loaded at the scale's size; a theme without
+			// that size gives a smaller image, shown at scale 1.
+			int32 scale = self->fCursorScale;
+			if (image->width % scale != 0 || image->height % scale != 0)
+				scale = 1;
+			wl_surface_set_buffer_scale(self->fCursorSurface, scale);
 			wl_pointer_set_cursor(pointer, serial, self->fCursorSurface,
-				(int32_t)image->hotspot_x, (int32_t)image->hotspot_y);
+				(int32_t)image->hotspot_x / scale, (int32_t)image->hotspot_y / scale);
 			wl_surface_attach(self->fCursorSurface, buffer, 0, 0);
 			wl_surface_damage(self->fCursorSurface, 0, 0, (int32_t)image->width,
 				(int32_t)image->height);

@@ -10,6 +10,7 @@
 #include <AppDefs.h>
 #include <Message.h>
 
+#include "InterfaceScale.h"
 #include "WaylandDisplay.h"
 
 namespace platform::wayland {
@@ -18,6 +19,18 @@ void WaylandDisplay::Map(WaylandWindow* window)
 {
 	window->surface = wl_compositor_create_surface(fGlobals->compositor);
 	wl_surface_set_user_data(window->surface, window);
+	static const wl_surface_listener scaleListener = {.enter = SurfaceEnter, .leave = SurfaceLeave};
+	wl_surface_add_listener(window->surface, &scaleListener, window);
+	if (UsesViewport()) {
+		window->viewport = wp_viewporter_get_viewport(fGlobals->viewporter, window->surface);
+		if (fFixedScale <= 0) {
+			static const wp_fractional_scale_v1_listener fractionalListener = {
+				.preferred_scale = PreferredScale};
+			window->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(
+				fGlobals->fractionalScale, window->surface);
+			wp_fractional_scale_v1_add_listener(window->fractional, &fractionalListener, window);
+		}
+	}
 	if (window->type == B_POPUP_MENU_WINDOW) {
 		EnsureOverlay();
 		fOverlay->expires = 0;
@@ -72,6 +85,12 @@ void WaylandDisplay::Unmap(WaylandWindow* window)
 		xdg_surface_destroy(window->xdgSurface);
 	if (window->subsurface != NULL)
 		wl_subsurface_destroy(window->subsurface);
+	if (window->fractional != NULL)
+		wp_fractional_scale_v1_destroy(window->fractional);
+	if (window->viewport != NULL)
+		wp_viewport_destroy(window->viewport);
+	window->fractional = NULL;
+	window->viewport = NULL;
 	if (window->surface != NULL)
 		wl_surface_destroy(window->surface);
 	for (ShmBuffer* buffer : window->buffers)
@@ -83,6 +102,7 @@ void WaylandDisplay::Unmap(WaylandWindow* window)
 	window->subsurface = NULL;
 	window->surface = NULL;
 	window->configured = false;
+	window->outputs.clear();
 	if (fOverlay != NULL)
 		wl_surface_commit(fOverlay->surface);
 	wl_display_flush(fDisplay);
@@ -126,6 +146,21 @@ void WaylandDisplay::Commit(WaylandWindow* window, const std::vector<BRect>* rec
 		window->buffers.push_back(target);
 	}
 	memcpy(target->Pixels(), window->fPixels.data(), (size_t)width * height * 4);
+	// The front buffer holds what was drawn last, which after a change of
+	// scale may still be at the old one. Through a viewport it is shown at
+	// the logical size it was drawn for; else a buffer must be a whole
+	// multiple of the scale it is shown at.
+	if (window->viewport != NULL) {
+		float drawn = window->fPixelScale > 0 ? window->fPixelScale : 1;
+		wl_surface_set_buffer_scale(window->surface, 1);
+		wp_viewport_set_destination(window->viewport, std::max<int32_t>(1, (int32_t)std::lround(width / drawn)),
+			std::max<int32_t>(1, (int32_t)std::lround(height / drawn)));
+	} else {
+		int32 scale = std::max<int32>(1, (int32)std::lround(window->fPixelScale));
+		if (width % scale != 0 || height % scale != 0)
+			scale = 1;
+		wl_surface_set_buffer_scale(window->surface, scale);
+	}
 	wl_surface_attach(window->surface, target->Buffer(), 0, 0);
 	target->MarkBusy();
 	if (rects == NULL || wl_surface_get_version(window->surface) < 4) {
@@ -179,6 +214,77 @@ void WaylandDisplay::ToplevelClose(void* data, xdg_toplevel*)
 	WaylandWindow* window = static_cast<WaylandWindow*>(data);
 	if ((window->flags & B_NOT_CLOSABLE) == 0)
 		window->display->PostSimple(window, B_QUIT_REQUESTED);
+}
+
+float WaylandDisplay::Scale()
+{
+	float scale = 1;
+	Call([&] { scale = DefaultScaleLocked(); });
+	return (float)scale;
+}
+
+bool WaylandDisplay::UsesViewport() const
+{
+	return fGlobals->viewporter != NULL && (fGlobals->fractionalScale != NULL || fFixedScale > 0);
+}
+
+float WaylandDisplay::DefaultScaleLocked()
+{
+	if (fFixedScale > 0)
+		return UsesViewport() ? fFixedScale : std::max(1.0f, std::round(fFixedScale));
+	int32 scale = 1;
+	for (wayland::Output* output : fGlobals->outputs)
+		scale = std::max(scale, output->scale);
+	return (float)scale;
+}
+
+void WaylandDisplay::UpdateScale(WaylandWindow* window)
+{
+	// A window told its scale by the compositor follows only that.
+	if (window->fractional != NULL)
+		return;
+	float scale = 0;
+	if (fFixedScale > 0) {
+		scale = DefaultScaleLocked();
+	} else {
+		for (wayland::Output* output : fGlobals->outputs)
+			if (std::find(window->outputs.begin(), window->outputs.end(), output->output)
+				!= window->outputs.end())
+				scale = std::max(scale, (float)output->scale);
+		if (scale == 0)
+			return;	// on no output we know: keep drawing as before
+	}
+	if (scale == window->scale.load())
+		return;
+	window->scale = scale;
+	PostSimple(window, kMsgDisplayScaleChanged);
+}
+
+// The scale in 120ths, snapped to the quarters the renderer draws at.
+void WaylandDisplay::PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale)
+{
+	WaylandWindow* window = static_cast<WaylandWindow*>(data);
+	float snapped = snap_scale(scale / 120.0);
+	if (snapped == window->scale.load())
+		return;
+	window->scale = snapped;
+	window->display->PostSimple(window, kMsgDisplayScaleChanged);
+}
+
+void WaylandDisplay::SurfaceEnter(void* data, wl_surface*, wl_output* output)
+{
+	WaylandWindow* window = static_cast<WaylandWindow*>(data);
+	if (std::find(window->outputs.begin(), window->outputs.end(), output) == window->outputs.end())
+		window->outputs.push_back(output);
+	window->display->UpdateScale(window);
+}
+
+void WaylandDisplay::SurfaceLeave(void* data, wl_surface*, wl_output* output)
+{
+	WaylandWindow* window = static_cast<WaylandWindow*>(data);
+	window->outputs.erase(std::remove(window->outputs.begin(), window->outputs.end(), output),
+		window->outputs.end());
+	window->display->UpdateScale(window);
 }
 
 WaylandWindow* WaylandDisplay::WindowOf(wl_surface* surface)

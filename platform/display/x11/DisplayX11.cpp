@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <X11/Xresource.h>
+
 #include "X11Display.h"
 
 namespace platform {
@@ -45,6 +47,7 @@ X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 	fNetWmType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
 	fNetWmState = XInternAtom(dpy, "_NET_WM_STATE", False);
 	fMotifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+	fScale = ReadScale();
 	fGC = XCreateGC(dpy, fRoot, 0, NULL);
 	XSetErrorHandler(quiet_error_handler);
 	XSetIOErrorHandler(io_error_handler);
@@ -59,6 +62,30 @@ X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 		fIM = XOpenIM(dpy, NULL, NULL, NULL);
 	}
 	std::thread([this] { EventLoop(); }).detach();
+}
+
+// The variables win; else Xft.dpi, the resource desktops and xrdb set for
+// every toolkit, as dpi / 96. Xlib read the RESOURCE_MANAGER property of the
+// root window when the connection opened.
+float X11Display::ReadScale()
+{
+	float scale = scale_from_environment();
+	if (scale > 0)
+		return scale;
+	const char* resources = XResourceManagerString(fDisplay);
+	if (resources == NULL)
+		return 1;
+	XrmInitialize();
+	XrmDatabase database = XrmGetStringDatabase(resources);
+	if (database == NULL)
+		return 1;
+	char* type = NULL;
+	XrmValue value;
+	double dpi = 0;
+	if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != NULL)
+		dpi = strtod(value.addr, NULL);
+	XrmDestroyDatabase(database);
+	return dpi > 0 ? snap_scale(dpi / 96) : 1;
 }
 
 namespace {

@@ -21,6 +21,13 @@
 // - Presenting is asynchronous: the window thread stores its pixels in the
 //   window's front buffer and queues a put of the rectangles; the event
 //   thread reads the front buffer under the window's lock.
+//
+// Scale: X works in pixels; the window kit in logical units. fScale is read
+// once, when the display opens (HUEMARK_SCALE, GDK_SCALE, QT_SCALE_FACTOR,
+// else the Xft.dpi resource over 96), and every position and size crossing
+// to or from the server is converted here: windows are made and moved at
+// logical × scale, pointer positions and the screen's and monitors' frames
+// are divided by it.
 #pragma once
 
 #include <atomic>
@@ -36,6 +43,7 @@
 
 #include "Display.h"
 #include "DisplayRequestQueue.h"
+#include "InterfaceScale.h"
 
 // Xlib's names (Display, Window, Status, None...) come last so they do not
 // collide with ours.
@@ -69,7 +77,8 @@ public:
 	void SetSizeLimits(DisplayWindow* base, float minWidth, float maxWidth, float minHeight,
 		float maxHeight) override;
 	void Activate(DisplayWindow* base) override;
-	BRect ScreenFrame() override { return fScreenFrame; }
+	BRect ScreenFrame() override { return logical_rect(fScreenFrame, fScale); }
+	float Scale() override { return fScale; }
 	BRect MonitorFrame(BPoint where) override;  // X11Monitors.cpp
 
 	status_t GetPointer(BPoint* where, uint32* buttons) override;
@@ -96,6 +105,11 @@ private:
 	void Ungrab(X11Window* window);
 	void Put(X11Window* window, int x, int y, int w, int h);
 	X11Window* Find(::Window xid);
+	// Logical units to the server's pixels and back.
+	int Pixels(float logical) const { return pixel_edge(logical, fScale); }
+	BPoint Logical(int x, int y) const { return BPoint(x / fScale, y / fScale); }
+	// The scale the interface draws at on this server (DisplayX11.cpp).
+	float ReadScale();
 
 	// --- events ---------------------------------------------------------
 
@@ -122,7 +136,8 @@ private:
 	::Display* fDisplay;
 	int fScreen;
 	::Window fRoot;
-	BRect fScreenFrame;
+	BRect fScreenFrame;	// pixels
+	float fScale = 1;	// set once before the event thread starts
 	GC fGC;
 	XIM fIM = NULL;
 	Atom fDeleteWindow, fProtocols, fNetWmName, fUtf8String, fNetWmType, fNetWmState, fMotifHints;

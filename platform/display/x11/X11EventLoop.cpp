@@ -65,7 +65,8 @@ void X11Display::HandleEvent(XEvent& event)
 				::Window child;
 				XTranslateCoordinates(fDisplay, window->xid, fRoot, 0, 0, &x, &y, &child);
 			}
-			BRect frame(x, y, x + event.xconfigure.width - 1, y + event.xconfigure.height - 1);
+			BRect frame = logical_rect(
+				BRect(x, y, x + event.xconfigure.width - 1, y + event.xconfigure.height - 1), fScale);
 			if (frame != window->frame) {
 				window->frame = frame;
 				PostFrame(window, frame);
@@ -108,7 +109,7 @@ void X11Display::HandleEvent(XEvent& event)
 			else
 				buttons &= ~button_bit(b.button);
 			PostMouse(window, event.type == ButtonPress ? B_MOUSE_DOWN : B_MOUSE_UP,
-				BPoint(b.x, b.y), BPoint(b.x_root, b.y_root), buttons, modifiers);
+				Logical(b.x, b.y), Logical(b.x_root, b.y_root), buttons, modifiers);
 			break;
 		}
 		case MotionNotify: {
@@ -116,7 +117,7 @@ void X11Display::HandleEvent(XEvent& event)
 			while (XCheckTypedWindowEvent(fDisplay, window->xid, MotionNotify, &event)) {
 			}
 			const XMotionEvent& m = event.xmotion;
-			PostMouse(window, B_MOUSE_MOVED, BPoint(m.x, m.y), BPoint(m.x_root, m.y_root),
+			PostMouse(window, B_MOUSE_MOVED, Logical(m.x, m.y), Logical(m.x_root, m.y_root),
 				buttons_from_state(m.state), modifiers_from_state(m.state));
 			break;
 		}

@@ -10,6 +10,8 @@ namespace platform {
 BRect X11Display::MonitorFrame(BPoint where)
 {
 	BRect found = fScreenFrame;
+	// Monitors are in the server's pixels; the answer goes back logical.
+	where = BPoint(where.x * fScale, where.y * fScale);
 	Call([&] {
 		int event = 0, error = 0, major = 0, minor = 0;
 		if (!XRRQueryExtension(fDisplay, &event, &error)
@@ -33,7 +35,7 @@ BRect X11Display::MonitorFrame(BPoint where)
 		}
 		XRRFreeMonitors(monitors);
 	});
-	return found;
+	return logical_rect(found, fScale);
 }
 
 }  // namespace platform

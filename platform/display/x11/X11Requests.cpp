@@ -13,6 +13,7 @@ DisplayWindow* X11Display::CreateWindow(BLooper* owner, BRect frame, const char*
 	uint32 flags)
 {
 	X11Window* window = new X11Window(owner, frame, title, type, flags);
+	window->scale = fScale;
 	Call([&] { CreateXWindow(window); });
 	return window;
 }
@@ -58,8 +59,8 @@ void X11Display::SetFrame(DisplayWindow* base, BRect frame)
 	X11Window* window = static_cast<X11Window*>(base);
 	Call([&] {
 		window->frame = frame;
-		XMoveResizeWindow(fDisplay, window->xid, (int)frame.left, (int)frame.top,
-			frame.IntegerWidth() + 1, frame.IntegerHeight() + 1);
+		XMoveResizeWindow(fDisplay, window->xid, Pixels(frame.left), Pixels(frame.top),
+			pixel_extent(frame.IntegerWidth() + 1, fScale), pixel_extent(frame.IntegerHeight() + 1, fScale));
 		SendHints(window);
 		XFlush(fDisplay);
 	});
@@ -111,7 +112,7 @@ status_t X11Display::GetPointer(BPoint* where, uint32* buttons)
 		int rx, ry, wx, wy;
 		unsigned int mask;
 		if (XQueryPointer(fDisplay, fRoot, &root, &child, &rx, &ry, &wx, &wy, &mask)) {
-			*where = BPoint(rx, ry);
+			*where = Logical(rx, ry);
 			*buttons = buttons_from_state(mask);
 			status = B_OK;
 		}

@@ -26,8 +26,8 @@ void X11Display::CreateXWindow(X11Window* window)
 		mask |= CWOverrideRedirect | CWSaveUnder;
 	}
 	BRect f = window->frame;
-	window->xid = XCreateWindow(fDisplay, fRoot, (int)f.left, (int)f.top, f.IntegerWidth() + 1,
-		f.IntegerHeight() + 1, 0, CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
+	window->xid = XCreateWindow(fDisplay, fRoot, Pixels(f.left), Pixels(f.top),
+		pixel_extent(f.IntegerWidth() + 1, fScale), pixel_extent(f.IntegerHeight() + 1, fScale), 0, CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
 	XSetWMProtocols(fDisplay, window->xid, &fDeleteWindow, 1);
 	XClassHint* hint = XAllocClassHint();
 	if (hint != NULL) {
@@ -63,12 +63,12 @@ void X11Display::SendHints(X11Window* window)
 	// Position hints make window managers keep the frame we asked for;
 	// static gravity makes that the content's position, not the border's.
 	hints->flags = PPosition | USPosition | PMinSize | PMaxSize | PWinGravity;
-	hints->x = (int)window->frame.left;
-	hints->y = (int)window->frame.top;
-	hints->min_width = (int)window->minWidth + 1;
-	hints->min_height = (int)window->minHeight + 1;
-	hints->max_width = (int)std::min(window->maxWidth, 32766.0f) + 1;
-	hints->max_height = (int)std::min(window->maxHeight, 32766.0f) + 1;
+	hints->x = Pixels(window->frame.left);
+	hints->y = Pixels(window->frame.top);
+	hints->min_width = pixel_extent((int)window->minWidth + 1, fScale);
+	hints->min_height = pixel_extent((int)window->minHeight + 1, fScale);
+	hints->max_width = std::min(pixel_extent((int)std::min(window->maxWidth, 32766.0f) + 1, fScale), 32767);
+	hints->max_height = std::min(pixel_extent((int)std::min(window->maxHeight, 32766.0f) + 1, fScale), 32767);
 	hints->win_gravity = StaticGravity;
 	XSetWMNormalHints(fDisplay, window->xid, hints);
 	XFree(hints);

@@ -89,12 +89,13 @@ protected:
 			XCloseDisplay(fX);
 	}
 
-	// Content of the screen where the scene window is, as 0x00RRGGBB.
-	std::vector<uint32> grab(int32 width, int32 height)
+	// Content of the screen where the scene window is, as 0x00RRGGBB; at a
+	// scale the window's position is that many pixels.
+	std::vector<uint32> grab(int32 width, int32 height, float scale = 1)
 	{
 		std::vector<uint32> pixels;
-		XImage* image = XGetImage(fX, DefaultRootWindow(fX), (int)SceneWindow::kLeft,
-			(int)SceneWindow::kTop, width, height, AllPlanes, ZPixmap);
+		XImage* image = XGetImage(fX, DefaultRootWindow(fX), (int)(SceneWindow::kLeft * scale),
+			(int)(SceneWindow::kTop * scale), width, height, AllPlanes, ZPixmap);
 		if (image == NULL)
 			return pixels;
 		for (int32 y = 0; y < height; y++)
@@ -169,4 +170,74 @@ TEST_F(DisplayX11Test, ScreenshotMatchesTheOffscreenRendering)
 	EXPECT_EQ(differing, 0u);
 	if (differing != 0)
 		platform::testing::save_png(actual, width, height, temp.file("x11.png").c_str());
+}
+
+// HUEMARK_SCALE in the scene's environment: the X window is made at twice
+// the pixels, at twice the position, and shows exactly what the offscreen
+// display renders at that scale.
+TEST_F(DisplayX11Test, AtScaleTwoTheScreenShowsTheOffscreenRenderingAtScaleTwo)
+{
+	setenv("HUEMARK_SCALE", "2", 1);
+	std::string raw = temp.file("scene2.raw");
+	Child offscreen = spawn({test::binary_path("tests/platform/interface/scene_window"), "offscreen", raw,
+		temp.file("scene2.png")});
+	ASSERT_GT(offscreen.pid, 0);
+	int status = finish(offscreen, false);
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	FILE* file = fopen(raw.c_str(), "rb");
+	ASSERT_NE(file, nullptr);
+	int width = 0, height = 0;
+	ASSERT_EQ(fscanf(file, "%d %d", &width, &height), 2);
+	fgetc(file);
+	std::vector<uint32> expected((size_t)width * height);
+	ASSERT_EQ(fread(expected.data(), 4, expected.size(), file), expected.size());
+	fclose(file);
+	ASSERT_EQ(width, 400);
+	ASSERT_EQ(height, 240);
+
+	Child shown = spawn({test::binary_path("tests/platform/interface/scene_window"), "x11"});
+	ASSERT_EQ(read_line(shown), "ready");
+	std::vector<uint32> actual;
+	test::wait_for([&] {
+		actual = grab(width, height, 2);
+		return actual == expected;
+	});
+	finish(shown, true);
+	unsetenv("HUEMARK_SCALE");
+	ASSERT_EQ(actual.size(), expected.size());
+	size_t differing = 0;
+	for (size_t i = 0; i < actual.size(); i++)
+		differing += actual[i] != expected[i];
+	EXPECT_EQ(differing, 0u);
+	if (differing != 0)
+		platform::testing::save_png(actual, width, height, temp.file("x11-scale2.png").c_str());
+}
+
+// xdotool clicks in the server's pixels; the view hears of the click in its
+// own logical coordinates, at a whole and a fractional scale.
+TEST_F(DisplayX11Test, ClicksInPixelsReachTheViewInLogicalUnitsAtScaledScreens)
+{
+	for (const char* scale : {"2", "1.5"}) {
+		SCOPED_TRACE(scale);
+		float factor = strtof(scale, NULL);
+		setenv("HUEMARK_SCALE", scale, 1);
+		Child child = spawn({test::binary_path("tests/platform/interface/scene_window"), "x11"});
+		unsetenv("HUEMARK_SCALE");
+		ASSERT_GT(child.pid, 0);
+		ASSERT_EQ(read_line(child), "ready");
+		int x = (int)((SceneWindow::kLeft + 30) * factor), y = (int)((SceneWindow::kTop + 40) * factor);
+		std::string line;
+		for (int attempt = 0; attempt < 20 && line.empty(); attempt++) {
+			ASSERT_EQ(test::run_quiet({"xdotool", "mousemove", std::to_string(x), std::to_string(y),
+				"click", "1"}), 0);
+			fd_set set;
+			FD_ZERO(&set);
+			FD_SET(fileno(child.out), &set);
+			timeval wait = {0, 250000};
+			if (select(fileno(child.out) + 1, &set, NULL, NULL, &wait) > 0)
+				line = read_line(child);
+		}
+		finish(child, true);
+		EXPECT_EQ(line, "down 30 40 1");
+	}
 }

@@ -378,3 +378,54 @@ TEST_F(PopUpMenuMonitorTest, AMenuNearAMonitorsEdgeStaysOnThatMonitor)
 	EXPECT_EQ(child.ReadLine(), "chosen (none)");
 	EXPECT_EQ(child.Wait(), 0);
 }
+
+// On a scaled screen (HUEMARK_SCALE in the menu program's environment) the
+// program sees the pointer and lays the menu out in logical units, the
+// server shows the menu at the pointer's pixels and that many times larger,
+// and a click in pixels on an item chooses it.
+class PopUpMenuScaleTest : public PopUpMenuXTest {};
+
+TEST_F(PopUpMenuScaleTest, AtScaledScreensTheMenuOpensAtThePointersPixelsAndAClickChooses)
+{
+	const struct {
+		const char* scale;
+		int x, y;	// pointer, pixels
+	} kScales[] = {{"2", 800, 600}, {"1.5", 600, 450}};
+	for (const auto& s : kScales) {
+		SCOPED_TRACE(s.scale);
+		float factor = strtof(s.scale, NULL);
+		ASSERT_EQ(test::run_quiet({"xdotool", "mousemove", std::to_string(s.x), std::to_string(s.y)}), 0);
+		setenv("HUEMARK_SCALE", s.scale, 1);
+		MenuChild child("screen");
+		unsetenv("HUEMARK_SCALE");
+		ASSERT_TRUE(child.Started());
+		int lx = (int)(s.x / factor), ly = (int)(s.y / factor);
+		EXPECT_EQ(child.ReadLine(), "pointer " + std::to_string(lx) + " " + std::to_string(ly));
+		std::string line = child.ReadLine();
+		Frame menu;
+		ASSERT_TRUE(parse_frame(line, "menu", &menu)) << line;
+		EXPECT_EQ(menu.left, lx);
+		EXPECT_EQ(menu.top, ly);
+		std::vector<Frame> items(kItems);
+		for (int i = 0; i < kItems; i++) {
+			int index = -1;
+			ASSERT_TRUE(parse_frame(child.ReadLine(), "item", &items[i], &index));
+			ASSERT_EQ(index, i);
+		}
+		Frame shown;
+		ASSERT_TRUE(WaitFor([&] { return MappedPopUp("templates", &shown); }));
+		EXPECT_EQ(shown.left, s.x);
+		EXPECT_EQ(shown.top, s.y);
+		EXPECT_NEAR(shown.right - shown.left + 1, (menu.right - menu.left + 1) * factor, 1);
+		EXPECT_NEAR(shown.bottom - shown.top + 1, (menu.bottom - menu.top + 1) * factor, 1);
+		ASSERT_TRUE(WaitFor([&] { return PointerGrabbedElsewhere(); }))
+			<< "the open pop-up does not hold the pointer";
+		// Items are in screen units here; the click is in pixels.
+		const Frame& hot = items[2];
+		ASSERT_EQ(test::run_quiet({"xdotool", "mousemove",
+			std::to_string((int)((hot.left + hot.right) / 2 * factor)),
+			std::to_string((int)((hot.top + hot.bottom) / 2 * factor)), "click", "1"}), 0);
+		EXPECT_EQ(child.ReadLine(), std::string("chosen ") + kLabels[2]);
+		EXPECT_EQ(child.Wait(), 0);
+	}
+}
