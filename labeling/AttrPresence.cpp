@@ -20,7 +20,9 @@ namespace {
 bool
 reads_allowed(const struct stat& st)
 {
-	uid_t self = geteuid();
+	// Asked once: the programs that label never change their user, and
+	// the call would otherwise be made for every file.
+	static const uid_t self = geteuid();
 	return self == 0 || (st.st_uid == self && (st.st_mode & S_IRUSR) != 0);
 }
 
