@@ -134,9 +134,8 @@ lookup_tint_and_set(BNode& node, AttrPresence& presence, const entry_ref* ref,
 	IconPair icons;
 	BBitmap* large = &icons.large;
 	BBitmap* mini = &icons.mini;
-	bool platformChoice = false;
-	status_t status = icon_lookup_on_node(ref, node, nodeInfo, presence, large, mini,
-		&platformChoice);
+	LookupOrigin origin;
+	status_t status = icon_lookup_on_node(ref, node, nodeInfo, presence, large, mini, &origin);
 	if (status != B_OK) {
 		error_check("MyGetTrackerIcon() ", status);
 		run.Fail("no icon found to tint");
@@ -146,9 +145,13 @@ lookup_tint_and_set(BNode& node, AttrPresence& presence, const entry_ref* ref,
 		return;
 	if (over == TintOver::kOnlyTints) {
 		BaseIcons base(node, nodeInfo, presence);
-		if (!platformChoice)
+		if (!origin.platformChoice)
 			base.Adopt(large, mini);
-		if (classify_own_icon(node, presence, B_LARGE_ICON, base) == OwnIcon::kUsers)
+		// The lookup may have read the very icon to judge.
+		OwnIcon own = origin.ownLarge
+			? classify_icon((const uint8*)large->Bits(), 1024, B_LARGE_ICON, base)
+			: classify_own_icon(node, presence, B_LARGE_ICON, base);
+		if (own == OwnIcon::kUsers)
 			return;
 	}
 	tint_and_set(nodeInfo, presence, large, mini, color, run);

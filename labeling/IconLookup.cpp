@@ -308,12 +308,15 @@ fallback_icon(ChainAnswer& answer, const char* type, const char* nodeApp, Generi
 // own icon when it has one, else the fallback.
 status_t
 tracker_icon(BNodeInfo& nodeInfo, const AttrPresence& presence, ChainAnswer& answer,
-	const char* type, const char* nodeApp, GenericKind kind, BBitmap* icon, icon_size size)
+	const char* type, const char* nodeApp, GenericKind kind, BBitmap* icon, icon_size size,
+	bool* own)
 {
+	*own = false;
 	if (nodeInfo.InitCheck() != B_OK)
 		return nodeInfo.InitCheck();
 	if (presence.MayHave(size == B_LARGE_ICON ? kLargeIconAttr : kMiniIconAttr)) {
 		status_t status = nodeInfo.GetIcon(icon, size);
+		*own = status == B_OK;
 		if (status == B_OK || status == B_BAD_VALUE)
 			return status;
 	}
@@ -324,10 +327,10 @@ tracker_icon(BNodeInfo& nodeInfo, const AttrPresence& presence, ChainAnswer& ans
 // the file's own icons.
 status_t
 run_icon_chain(const entry_ref* ref, BNode& node, BNodeInfo& nodeInfo,
-	const AttrPresence& presence, bool quiet, BBitmap* large, BBitmap* mini, bool* platformChoice)
+	const AttrPresence& presence, bool quiet, BBitmap* large, BBitmap* mini, LookupOrigin* origin)
 {
-	if (platformChoice != nullptr)
-		*platformChoice = false;
+	if (origin != nullptr)
+		*origin = LookupOrigin();
 	const bool open = nodeInfo.InitCheck() == B_OK;
 	const mode_t mode = open ? node.StatWhenSet().st_mode : 0;
 
@@ -374,14 +377,17 @@ run_icon_chain(const entry_ref* ref, BNode& node, BNodeInfo& nodeInfo,
 			return B_ERROR;
 		return B_OK;
 	}
-	if (platformChoice != nullptr)
-		*platformChoice = true;
 	GenericKind kind = generic_kind(mode, false);
+	bool ownLarge = false, ownMini = false;
 	status_t largeStatus = tracker_icon(nodeInfo, presence, answer, type, nodeApp, kind, large,
-		B_LARGE_ICON);
+		B_LARGE_ICON, &ownLarge);
+	if (origin != nullptr) {
+		origin->platformChoice = true;
+		origin->ownLarge = ownLarge;
+	}
 	if (largeStatus == B_OK) {
 		miniStatus = tracker_icon(nodeInfo, presence, answer, type, nodeApp, kind, mini,
-			B_MINI_ICON);
+			B_MINI_ICON, &ownMini);
 		if (miniStatus == B_OK) {
 			printf("GOT ICON: GetTrackerIcon()\n");
 			return B_OK;
@@ -434,9 +440,9 @@ MyGetTrackerIcon(entry_ref* ref, BBitmap* large, BBitmap* mini)
 
 status_t
 icon_lookup_on_node(const entry_ref* ref, BNode& node, BNodeInfo& nodeInfo,
-	const AttrPresence& presence, BBitmap* large, BBitmap* mini, bool* platformChoice)
+	const AttrPresence& presence, BBitmap* large, BBitmap* mini, LookupOrigin* origin)
 {
-	return run_icon_chain(ref, node, nodeInfo, presence, false, large, mini, platformChoice);
+	return run_icon_chain(ref, node, nodeInfo, presence, false, large, mini, origin);
 }
 
 status_t

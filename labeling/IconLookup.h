@@ -18,14 +18,21 @@ struct entry_ref;
 // then stands in for it during the call.
 status_t MyGetTrackerIcon(entry_ref* ref, BBitmap* large, BBitmap* mini);
 
+// Where a lookup's icons came from.
+struct LookupOrigin {
+	// From the last step, the only one that may give the file's own icon.
+	bool platformChoice = false;
+	// The large icon is the file's own, its attribute's bytes exactly.
+	bool ownLarge = false;
+};
+
 // The same chain on a file its caller has open already: `node` is the file
 // `ref` leads to with links followed, `nodeInfo` is set to it, `presence`
 // says which of its attributes it certainly lacks, and `ref` gives only the
-// name printed. Both bitmaps must be given. `platformChoice`, when given,
-// says whether the icons came from the last step, the only one that may
-// give the file's own icon.
+// name printed. Both bitmaps must be given. `origin`, when given, learns
+// where the icons came from.
 status_t icon_lookup_on_node(const entry_ref* ref, BNode& node, BNodeInfo& nodeInfo,
-	const AttrPresence& presence, BBitmap* large, BBitmap* mini, bool* platformChoice = nullptr);
+	const AttrPresence& presence, BBitmap* large, BBitmap* mini, LookupOrigin* origin = nullptr);
 
 // The icons labelling starts from for a file without icons of its own: the
 // same chain, printing nothing, whose last step gives what the platform

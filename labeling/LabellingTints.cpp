@@ -93,11 +93,20 @@ classify_own_icon(BNode& node, const AttrPresence& presence, icon_size size, Bas
 		icon.data(), icon.size());
 	if (read == B_ENTRY_NOT_FOUND)
 		return OwnIcon::kAbsent;
-	// Unreadable or of another size: labelling never wrote it.
-	if (read != (ssize_t)length)
+	// Unreadable: labelling never wrote it.
+	if (read < 0)
+		return OwnIcon::kUsers;
+	return classify_icon(icon.data(), (size_t)read, size, base);
+}
+
+OwnIcon
+classify_icon(const uint8* icon, size_t length, icon_size size, BaseIcons& base)
+{
+	// Of another size: labelling never wrote it.
+	if (length != (size == B_LARGE_ICON ? 1024u : 256u))
 		return OwnIcon::kUsers;
 	const uint8* from = base.Bits(size);
 	if (from == nullptr)
 		return OwnIcon::kUsers;
-	return is_labelling_tint(from, icon.data(), length) ? OwnIcon::kTint : OwnIcon::kUsers;
+	return is_labelling_tint(from, icon, length) ? OwnIcon::kTint : OwnIcon::kUsers;
 }

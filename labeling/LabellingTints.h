@@ -52,6 +52,10 @@ private:
 	bool fFound;
 };
 
+// An own icon already read whole (`length` bytes, exactly its attribute's
+// value) judged against the icons labelling starts from.
+OwnIcon classify_icon(const uint8* icon, size_t length, icon_size size, BaseIcons& base);
+
 // The file's own large or mini icon judged against the icons labelling
 // starts from; not read when `presence` says the file has none.
 OwnIcon classify_own_icon(BNode& node, const AttrPresence& presence, icon_size size,
