@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -18,19 +17,16 @@ namespace {
 // answer: the owner's bits for the owner (access lists never narrow them),
 // and root, who reads regardless.
 bool
-reads_allowed(const struct stat& st)
+reads_allowed(const struct stat& st, uid_t caller)
 {
-	// Asked once: the programs that label never change their user, and
-	// the call would otherwise be made for every file.
-	static const uid_t self = geteuid();
-	return self == 0 || (st.st_uid == self && (st.st_mode & S_IRUSR) != 0);
+	return caller == 0 || (st.st_uid == caller && (st.st_mode & S_IRUSR) != 0);
 }
 
 }  // namespace
 
-AttrPresence::AttrPresence(BNode& node)
+AttrPresence::AttrPresence(BNode& node, uid_t caller)
 {
-	if (node.InitCheck() != B_OK || !reads_allowed(node.StatWhenSet()))
+	if (node.InitCheck() != B_OK || !reads_allowed(node.StatWhenSet(), caller))
 		return;
 	if (node.RewindAttrs() != B_OK)
 		return;

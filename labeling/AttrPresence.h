@@ -20,14 +20,18 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 class BNode;
 
 class AttrPresence {
 public:
 	// Knows nothing: every attribute may be there.
 	AttrPresence() = default;
-	// Lists `node`'s attributes (one system call), when it is open.
-	explicit AttrPresence(BNode& node);
+	// Lists `node`'s attributes (one system call), when it is open, for
+	// the caller of effective user `caller` (geteuid(), which a run asks
+	// once rather than for every file).
+	AttrPresence(BNode& node, uid_t caller);
 
 	// False only when the attribute is certainly absent.
 	bool MayHave(const char* name) const;

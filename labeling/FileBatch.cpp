@@ -12,11 +12,14 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 void
 for_each_file(BMessage* refs, LabelRunReport* report, LabelMirror& mirror,
 	const std::function<void(entry_ref& ref, BNode& node, AttrPresence& presence, FileRun& run)>&
 		work)
 {
+	const uid_t caller = geteuid();
 	entry_ref ref;
 	while (refs->FindRef("refs", 0, &ref) == B_OK) {
 		{
@@ -24,7 +27,7 @@ for_each_file(BMessage* refs, LabelRunReport* report, LabelMirror& mirror,
 			BNode node(&ref);
 			if (node.InitCheck() != B_OK)
 				run.FailOpen(node.InitCheck());
-			AttrPresence presence(node);
+			AttrPresence presence(node, caller);
 			work(ref, node, presence, run);
 			// The file managers show what the file carries: a file whose
 			// labelling failed keeps the emblem and tags it had.

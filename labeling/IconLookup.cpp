@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -434,7 +435,7 @@ MyGetTrackerIcon(entry_ref* ref, BBitmap* large, BBitmap* mini)
 	BEntry entry(ref, true);
 	BNode node(&entry);
 	BNodeInfo nodeInfo(&node);
-	AttrPresence presence(node);
+	AttrPresence presence(node, geteuid());
 	return icon_lookup_on_node(ref, node, nodeInfo, presence, large, mini);
 }
 
