@@ -70,17 +70,28 @@ write_label(BNode& node, AttrPresence& presence, const char* name, FileRun& run)
 
 // The icons the file shows now, its own after a backup or a restore. Both
 // are asked for; false when either failed, the bitmap then being undefined.
+// A size the backup or restore just read (or wrote) whole is what the file
+// shows, and is not read again.
 bool
-refresh_icons(BNodeInfo& nodeInfo, BBitmap* large, BBitmap* mini, FileRun& run)
+refresh_icons(BNodeInfo& nodeInfo, const ShownIcons& shown, BBitmap* large, BBitmap* mini,
+	FileRun& run)
 {
 	bool ok = true;
-	status_t status = nodeInfo.GetTrackerIcon(large, B_LARGE_ICON);
+	status_t status = B_OK;
+	if (shown.large)
+		memcpy(large->Bits(), shown.largeBits, sizeof(shown.largeBits));
+	else
+		status = nodeInfo.GetTrackerIcon(large, B_LARGE_ICON);
 	if (status != B_OK) {
 		error_check("node_info.GetTrackerIcon(large_icon) ", status);
 		run.Fail(status);
 		ok = false;
 	}
-	status = nodeInfo.GetTrackerIcon(mini, B_MINI_ICON);
+	status = B_OK;
+	if (shown.mini)
+		memcpy(mini->Bits(), shown.miniBits, sizeof(shown.miniBits));
+	else
+		status = nodeInfo.GetTrackerIcon(mini, B_MINI_ICON);
 	if (status != B_OK) {
 		error_check("node_info.GetTrackerIcon(mini_icon) ", status);
 		run.Fail(status);
@@ -158,10 +169,11 @@ lookup_tint_and_set(BNode& node, AttrPresence& presence, const entry_ref* ref,
 }
 
 void
-refresh_tint_and_set(BNodeInfo& nodeInfo, AttrPresence& presence, rgb_color color, FileRun& run)
+refresh_tint_and_set(BNodeInfo& nodeInfo, AttrPresence& presence, const ShownIcons& shown,
+	rgb_color color, FileRun& run)
 {
 	IconPair icons;
-	if (refresh_icons(nodeInfo, &icons.large, &icons.mini, run))
+	if (refresh_icons(nodeInfo, shown, &icons.large, &icons.mini, run))
 		tint_and_set(nodeInfo, presence, &icons.large, &icons.mini, color, run);
 }
 
@@ -197,7 +209,8 @@ label_file(entry_ref* ref, BNode& node, AttrPresence& presence, const char* name
 			return;
 		}
 		HeldTrace backupTrace;
-		status_t backup = backup_icon_pair(node, presence, largeIcon, backupTrace);
+		ShownIcons shown;
+		status_t backup = backup_icon_pair(node, presence, largeIcon, backupTrace, &shown);
 		printf("NO LABEL\n");
 		bool labelled = write_label(node, presence, name, run);
 		printf("GOT ICON\n");
@@ -208,7 +221,7 @@ label_file(entry_ref* ref, BNode& node, AttrPresence& presence, const char* name
 		// without the label a tint would pass for it at the next run.
 		if (!doTint || !hasColor || backup != B_OK || !labelled)
 			return;
-		refresh_tint_and_set(nodeInfo, presence, color, run);
+		refresh_tint_and_set(nodeInfo, presence, shown, color, run);
 		return;
 	}
 
@@ -226,11 +239,12 @@ label_file(entry_ref* ref, BNode& node, AttrPresence& presence, const char* name
 	// Tinting starts again from the untinted icon, so relabelling gives the
 	// same icons as a first labelling with the new colour.
 	HeldTrace restoreTrace;
-	status_t restore = restore_icons(node, presence, largeBackup, restoreTrace);
+	ShownIcons shown;
+	status_t restore = restore_icons(node, presence, largeBackup, restoreTrace, &shown);
 	restoreTrace.Print();
 	if (restore != B_OK)
 		run.Fail(restore);
-	refresh_tint_and_set(nodeInfo, presence, color, run);
+	refresh_tint_and_set(nodeInfo, presence, shown, color, run);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <Node.h>
 #include <TypeConstants.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -84,6 +85,17 @@ write_copy(BNode& node, AttrPresence& presence, const IconCopy& copy, ssize_t re
 	return B_OK;
 }
 
+// What the copy buffer holds after a read of `read` bytes, kept when it is
+// a whole icon of `length` bytes.
+bool
+keep_icon(ssize_t read, size_t length, uint8* bits)
+{
+	if (read != (ssize_t)length)
+		return false;
+	memcpy(bits, copy_buffer().data(), length);
+	return true;
+}
+
 }  // namespace
 
 ssize_t
@@ -99,8 +111,13 @@ read_large_backup(BNode& node, const AttrPresence& presence)
 }
 
 status_t
-backup_icon_pair(BNode& node, AttrPresence& presence, ssize_t largeRead, HeldTrace& trace)
+backup_icon_pair(BNode& node, AttrPresence& presence, ssize_t largeRead, HeldTrace& trace,
+	ShownIcons* shown)
 {
+	// Backing up leaves the icons as they are: what was read is what the
+	// file shows.
+	shown->large = keep_icon(largeRead, sizeof(shown->largeBits), shown->largeBits);
+	shown->mini = false;
 	status_t status = write_copy(node, presence, kLargeBackup, largeRead, trace);
 	if (status != B_OK) {
 		// Older backups of an unlabelled file hold the icons it has now,
@@ -114,6 +131,7 @@ backup_icon_pair(BNode& node, AttrPresence& presence, ssize_t largeRead, HeldTra
 	// as a failed GetAttrInfo would be, while an empty one still fails.
 	ssize_t miniRead = read_source(node, presence, kMiniBackup);
 	if (miniRead >= 0) {
+		shown->mini = keep_icon(miniRead, sizeof(shown->miniBits), shown->miniBits);
 		status = write_copy(node, presence, kMiniBackup, miniRead, trace);
 	} else {
 		status = remove_if_there(node, presence, MINI_BACKUP_ATTR);
@@ -128,12 +146,17 @@ backup_icon_pair(BNode& node, AttrPresence& presence, ssize_t largeRead, HeldTra
 }
 
 status_t
-restore_icons(BNode& node, AttrPresence& presence, ssize_t largeRead, HeldTrace& trace)
+restore_icons(BNode& node, AttrPresence& presence, ssize_t largeRead, HeldTrace& trace,
+	ShownIcons* shown)
 {
 	status_t status = write_copy(node, presence, kLargeRestore, largeRead, trace);
+	shown->large = status == B_OK
+		&& keep_icon(largeRead, sizeof(shown->largeBits), shown->largeBits);
+	shown->mini = false;
 	ssize_t miniRead = read_source(node, presence, kMiniRestore);
 	if (miniRead < 0)
 		return status;
 	status_t mini = write_copy(node, presence, kMiniRestore, miniRead, trace);
+	shown->mini = mini == B_OK && keep_icon(miniRead, sizeof(shown->miniBits), shown->miniBits);
 	return status != B_OK ? status : mini;
 }

@@ -98,7 +98,8 @@ unlabel_file(BNode& node, AttrPresence& presence, FileRun& run)
 	// The backups are the only copy of the file's own icons: after a failed
 	// restore they stay, and so does the label, so a later removal tries
 	// again.
-	status_t restore = restore_icons(node, presence, largeBackup, iconTrace);
+	ShownIcons shown;
+	status_t restore = restore_icons(node, presence, largeBackup, iconTrace, &shown);
 	status_t label = restore;
 	if (restore == B_OK)
 		label = remove_attr(node, presence, LABEL_ATTR, "node.RemoveAttr(" LABEL_ATTR ") ",
