@@ -71,17 +71,18 @@ write_label(BNode& node, AttrPresence& presence, const char* name, FileRun& run)
 // The icons the file shows now, its own after a backup or a restore. Both
 // are asked for; false when either failed, the bitmap then being undefined.
 // A size the backup or restore just read (or wrote) whole is what the file
-// shows, and is not read again.
+// shows, and is not read again; the others are asked as GetTrackerIcon
+// would, through the lookup run's memory.
 bool
-refresh_icons(BNodeInfo& nodeInfo, const ShownIcons& shown, BBitmap* large, BBitmap* mini,
-	FileRun& run)
+refresh_icons(BNode& node, BNodeInfo& nodeInfo, const AttrPresence& presence,
+	const ShownIcons& shown, BBitmap* large, BBitmap* mini, FileRun& run)
 {
 	bool ok = true;
 	status_t status = B_OK;
 	if (shown.large)
 		memcpy(large->Bits(), shown.largeBits, sizeof(shown.largeBits));
 	else
-		status = nodeInfo.GetTrackerIcon(large, B_LARGE_ICON);
+		status = shown_icon(node, nodeInfo, presence, large, B_LARGE_ICON);
 	if (status != B_OK) {
 		error_check("node_info.GetTrackerIcon(large_icon) ", status);
 		run.Fail(status);
@@ -91,7 +92,7 @@ refresh_icons(BNodeInfo& nodeInfo, const ShownIcons& shown, BBitmap* large, BBit
 	if (shown.mini)
 		memcpy(mini->Bits(), shown.miniBits, sizeof(shown.miniBits));
 	else
-		status = nodeInfo.GetTrackerIcon(mini, B_MINI_ICON);
+		status = shown_icon(node, nodeInfo, presence, mini, B_MINI_ICON);
 	if (status != B_OK) {
 		error_check("node_info.GetTrackerIcon(mini_icon) ", status);
 		run.Fail(status);
@@ -169,11 +170,11 @@ lookup_tint_and_set(BNode& node, AttrPresence& presence, const entry_ref* ref,
 }
 
 void
-refresh_tint_and_set(BNodeInfo& nodeInfo, AttrPresence& presence, const ShownIcons& shown,
-	rgb_color color, FileRun& run)
+refresh_tint_and_set(BNode& node, BNodeInfo& nodeInfo, AttrPresence& presence,
+	const ShownIcons& shown, rgb_color color, FileRun& run)
 {
 	IconPair icons;
-	if (refresh_icons(nodeInfo, shown, &icons.large, &icons.mini, run))
+	if (refresh_icons(node, nodeInfo, presence, shown, &icons.large, &icons.mini, run))
 		tint_and_set(nodeInfo, presence, &icons.large, &icons.mini, color, run);
 }
 
@@ -221,7 +222,7 @@ label_file(entry_ref* ref, BNode& node, AttrPresence& presence, const char* name
 		// without the label a tint would pass for it at the next run.
 		if (!doTint || !hasColor || backup != B_OK || !labelled)
 			return;
-		refresh_tint_and_set(nodeInfo, presence, shown, color, run);
+		refresh_tint_and_set(node, nodeInfo, presence, shown, color, run);
 		return;
 	}
 
@@ -244,7 +245,7 @@ label_file(entry_ref* ref, BNode& node, AttrPresence& presence, const char* name
 	restoreTrace.Print();
 	if (restore != B_OK)
 		run.Fail(restore);
-	refresh_tint_and_set(nodeInfo, presence, shown, color, run);
+	refresh_tint_and_set(node, nodeInfo, presence, shown, color, run);
 }
 
 }  // namespace

@@ -324,6 +324,31 @@ tracker_icon(BNodeInfo& nodeInfo, const AttrPresence& presence, ChainAnswer& ans
 	return fallback_icon(answer, type, nodeApp, kind, icon, size);
 }
 
+// The file's type and preferred application, from its attributes, or, for
+// a file certainly without them, from its name and kind.
+struct FileTypeInfo {
+	char type[B_MIME_TYPE_LENGTH];
+	char appBuffer[B_MIME_TYPE_LENGTH];
+	const char* nodeApp = nullptr;
+	mode_t mode = 0;
+
+	FileTypeInfo(BNode& node, BNodeInfo& nodeInfo, const AttrPresence& presence)
+	{
+		const bool open = nodeInfo.InitCheck() == B_OK;
+		mode = open ? node.StatWhenSet().st_mode : 0;
+		status_t status;
+		if (open && !presence.MayHave(kTypeAttr))
+			status = BNodeInfo::GetTypeWithoutAttribute(node.Path(), mode, type);
+		else
+			status = nodeInfo.GetType(type);
+		if (status != B_OK)
+			type[0] = '\0';
+		if (presence.MayHave(kPreferredAppAttr)
+			&& nodeInfo.GetPreferredApp(appBuffer, B_OPEN) == B_OK)
+			nodeApp = appBuffer;
+	}
+};
+
 // The chain itself. `quiet` prints nothing and lets the last step ignore
 // the file's own icons.
 status_t
@@ -333,22 +358,10 @@ run_icon_chain(const entry_ref* ref, BNode& node, BNodeInfo& nodeInfo,
 	if (origin != nullptr)
 		*origin = LookupOrigin();
 	const bool open = nodeInfo.InitCheck() == B_OK;
-	const mode_t mode = open ? node.StatWhenSet().st_mode : 0;
-
-	// The type and the file's preferred application, from its attributes,
-	// or, for a file certainly without them, from its name and kind.
-	char type[B_MIME_TYPE_LENGTH];
-	status_t status;
-	if (open && !presence.MayHave(kTypeAttr))
-		status = BNodeInfo::GetTypeWithoutAttribute(node.Path(), mode, type);
-	else
-		status = nodeInfo.GetType(type);
-	if (status != B_OK)
-		type[0] = '\0';
-	char appBuffer[B_MIME_TYPE_LENGTH];
-	const char* nodeApp = nullptr;
-	if (presence.MayHave(kPreferredAppAttr) && nodeInfo.GetPreferredApp(appBuffer, B_OPEN) == B_OK)
-		nodeApp = appBuffer;
+	FileTypeInfo info(node, nodeInfo, presence);
+	const char* type = info.type;
+	const char* nodeApp = info.nodeApp;
+	const mode_t mode = info.mode;
 
 	if (!quiet)
 		printf("File: %s (%s)\n", ref != nullptr && ref->name != nullptr ? ref->name : "", type);
@@ -401,6 +414,30 @@ run_icon_chain(const entry_ref* ref, BNode& node, BNodeInfo& nodeInfo,
 }
 
 }  // namespace
+
+status_t
+shown_icon(BNode& node, BNodeInfo& nodeInfo, const AttrPresence& presence, BBitmap* icon,
+	icon_size size)
+{
+	if (nodeInfo.InitCheck() != B_OK)
+		return nodeInfo.InitCheck();
+	if (icon == nullptr || (size != B_LARGE_ICON && size != B_MINI_ICON))
+		return B_BAD_VALUE;
+	// The platform reads the file's own icon before anything else.
+	if (presence.MayHave(size == B_LARGE_ICON ? kLargeIconAttr : kMiniIconAttr)) {
+		status_t status = nodeInfo.GetIcon(icon, size);
+		if (status == B_OK || status == B_BAD_VALUE)
+			return status;
+	}
+	FileTypeInfo info(node, nodeInfo, presence);
+	// Outside a run there is nothing to remember, and the chain's first
+	// steps are not wanted here.
+	ChainAnswer scratch;
+	ChainAnswer& answer = tMemo != nullptr ? chain_answer(info.type, info.nodeApp, scratch)
+		: scratch;
+	return fallback_icon(answer, info.type, info.nodeApp, generic_kind(info.mode, false), icon,
+		size);
+}
 
 IconLookupRun::IconLookupRun()
 {

@@ -1,6 +1,7 @@
 // Finding the icons a file would show without an icon of its own.
 #pragma once
 
+#include <Mime.h>
 #include <SupportDefs.h>
 
 class AttrPresence;
@@ -40,6 +41,13 @@ status_t icon_lookup_on_node(const entry_ref* ref, BNode& node, BNodeInfo& nodeI
 // icon of its kind), never the file's own. `nodeInfo` is set to `node`.
 status_t labelling_base_icons(BNode& node, BNodeInfo& nodeInfo, const AttrPresence& presence,
 	BBitmap* large, BBitmap* mini);
+
+// What BNodeInfo::GetTrackerIcon gives for `node` (its own icon, else its
+// type's sources, else the generic icon of its kind), with the same
+// statuses, asking the file only for what `presence` says it may have and
+// the type database through the run's memory.
+status_t shown_icon(BNode& node, BNodeInfo& nodeInfo, const AttrPresence& presence,
+	BBitmap* icon, icon_size size);
 
 // While one lives on a thread, the chain's answers are remembered. They
 // depend only on the file's type, its preferred application and its kind
