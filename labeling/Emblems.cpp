@@ -79,7 +79,6 @@ struct EmblemBatch::State {
 	std::string reason;
 	bool withoutSession = false;
 	int pending = 0;
-	std::vector<bool> changed;
 };
 
 namespace {
@@ -88,19 +87,18 @@ struct Job {
 	EmblemBatch::State* state;
 	GFile* file;
 	int slot;
-	size_t index;
+	EmblemBatch::Done done;
 };
 
-}  // namespace
-
-namespace {
-
 void
-finish_job(Job* job)
+finish_job(Job* job, bool changed)
 {
 	job->state->pending--;
 	g_object_unref(job->file);
+	EmblemBatch::Done done = std::move(job->done);
 	delete job;
+	if (done)
+		done(changed);
 }
 
 // The first refusal stops the batch: the daemon is missing or broken,
@@ -121,16 +119,13 @@ on_set(GObject* source, GAsyncResult* result, gpointer data)
 	Job* job = static_cast<Job*>(data);
 	EmblemBatch::State& state = *job->state;
 	GError* error = nullptr;
-	if (g_file_set_attributes_finish(G_FILE(source), result, nullptr, &error)) {
-		if (job->index >= state.changed.size())
-			state.changed.resize(job->index + 1);
-		state.changed[job->index] = true;
-	} else {
+	bool changed = g_file_set_attributes_finish(G_FILE(source), result, nullptr, &error);
+	if (!changed) {
 		if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
 			refuse(state, error);
 		g_error_free(error);
 	}
-	finish_job(job);
+	finish_job(job, changed);
 }
 
 std::vector<std::string>
@@ -164,14 +159,14 @@ on_queried(GObject* source, GAsyncResult* result, gpointer data)
 	if (info == nullptr) {
 		// A file gone since it was labelled keeps nothing to show.
 		g_error_free(error);
-		finish_job(job);
+		finish_job(job, false);
 		return;
 	}
 	std::vector<std::string> current = current_emblems(info);
 	g_object_unref(info);
 	std::vector<std::string> wanted = emblems_for_slot(current, job->slot);
 	if (wanted == current || !state.available) {
-		finish_job(job);
+		finish_job(job, false);
 		return;
 	}
 	GFileInfo* change = g_file_info_new();
@@ -237,18 +232,24 @@ bool EmblemBatch::WithoutSession() const
 	return fState->withoutSession;
 }
 
-void
-EmblemBatch::Add(const std::string& path, int slot, size_t index)
+bool
+EmblemBatch::Add(const std::string& path, int slot, Done done)
 {
 	if (!fState->available)
-		return;
-	Job* job = new Job{fState.get(), g_file_new_for_path(path.c_str()), slot, index};
+		return false;
+	while (fState->pending >= kMaxPending)
+		g_main_context_iteration(fState->context, TRUE);
+	// A refusal seen while waiting cancelled the batch.
+	if (!fState->available)
+		return false;
+	Job* job = new Job{fState.get(), g_file_new_for_path(path.c_str()), slot, std::move(done)};
 	fState->pending++;
 	g_file_query_info_async(job->file, kEmblemsAttr, G_FILE_QUERY_INFO_NONE, G_PRIORITY_DEFAULT,
 		fState->cancellable, on_queried, job);
 	// Hand the reads that are done on to their writes without waiting.
 	while (g_main_context_iteration(fState->context, FALSE)) {
 	}
+	return true;
 }
 
 void
@@ -256,10 +257,4 @@ EmblemBatch::Wait()
 {
 	while (fState->pending > 0)
 		g_main_context_iteration(fState->context, TRUE);
-}
-
-bool
-EmblemBatch::Changed(size_t index) const
-{
-	return index < fState->changed.size() && fState->changed[index];
 }

@@ -7,6 +7,7 @@
 // thread, which runs the callbacks only inside Add and Wait.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,14 +35,21 @@ public:
 	// no file manager could show an emblem, and a run says nothing of it.
 	bool WithoutSession() const;
 
+	// Called on the batch's thread, inside Add or Wait, when a file's
+	// emblems are settled: `changed` says whether they were changed.
+	typedef std::function<void(bool changed)> Done;
+
 	// Starts setting the emblem of `slot` (0: none of ours) on the file at
-	// `path`, an absolute path with links resolved. `index` names the file
-	// in Changed.
-	void Add(const std::string& path, int slot, size_t index);
+	// `path`, an absolute path with links resolved; `done` is called when
+	// that is over, whether it worked or not. False, and `done` is never
+	// called, when the batch is not available. At most kMaxPending files
+	// are under way: beyond that Add first waits for one to be done, so
+	// what the batch and its callers hold stays the same at any size of run.
+	bool Add(const std::string& path, int slot, Done done);
 	// Returns when every change started is done or has failed.
 	void Wait();
-	// Whether the emblems of file `index` were changed.
-	bool Changed(size_t index) const;
+
+	static constexpr int kMaxPending = 64;
 
 	// What the batch keeps between the calls (Emblems.cpp).
 	struct State;

@@ -1,6 +1,7 @@
 // The per-file walk shared by AddLabel and RemoveLabel.
 #include "FileBatch.h"
 
+#include "AttrPresence.h"
 #include "FileRun.h"
 #include "LabelMirror.h"
 #include "RunReport.h"
@@ -11,10 +12,14 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 void
 for_each_file(BMessage* refs, LabelRunReport* report, LabelMirror& mirror,
-	const std::function<void(entry_ref& ref, BNode& node, FileRun& run)>& work)
+	const std::function<void(entry_ref& ref, BNode& node, AttrPresence& presence, FileRun& run)>&
+		work)
 {
+	const uid_t caller = geteuid();
 	entry_ref ref;
 	while (refs->FindRef("refs", 0, &ref) == B_OK) {
 		{
@@ -22,11 +27,12 @@ for_each_file(BMessage* refs, LabelRunReport* report, LabelMirror& mirror,
 			BNode node(&ref);
 			if (node.InitCheck() != B_OK)
 				run.FailOpen(node.InitCheck());
-			work(ref, node, run);
+			AttrPresence presence(node, caller);
+			work(ref, node, presence, run);
 			// The file managers show what the file carries: a file whose
 			// labelling failed keeps the emblem and tags it had.
 			if (!run.Failed())
-				mirror.FileDone(node);
+				mirror.FileDone(node, presence);
 		}
 		// A file's trace leaves in one piece when standard output is in
 		// blocks (see set_stdout_buffering).

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+class AttrPresence;
 class BNode;
 class HeldTrace;
 
@@ -15,8 +16,21 @@ class HeldTrace;
 // (read_large_backup) read whole into this thread's copy buffer: its size,
 // or the failed read's status, B_ENTRY_NOT_FOUND when it is absent. A
 // result of 0 or more says the attribute exists, as GetAttrInfo would.
-ssize_t read_large_icon(BNode& node);
-ssize_t read_large_backup(BNode& node);
+// `presence` (here and below) spares the calls for what the file lacks and
+// learns of the copies written.
+ssize_t read_large_icon(BNode& node, const AttrPresence& presence);
+ssize_t read_large_backup(BNode& node, const AttrPresence& presence);
+
+// The file's own icons as the copies below found them, for the refresh of
+// the icons the file shows that follows them: a size is known when its copy
+// read exactly a whole icon (what the platform's icon getter reads too) and,
+// for a restore, wrote it to the file.
+struct ShownIcons {
+	bool large = false;
+	bool mini = false;
+	uint8 largeBits[32 * 32];
+	uint8 miniBits[16 * 16];
+};
 
 // Backs up the icons as a pair or not at all, going on from
 // read_large_icon() (nothing else may use the copy buffer in between):
@@ -25,9 +39,11 @@ ssize_t read_large_backup(BNode& node);
 // backup is removed, so the pair never mixes two moments. A failed large
 // copy writes no mini backup; after any failure no backup is left at all. B_OK, or the first failure's status (B_ERROR for a read that
 // gave nothing), the failed read or write printed into `trace`.
-status_t backup_icon_pair(BNode& node, ssize_t largeRead, HeldTrace& trace);
+status_t backup_icon_pair(BNode& node, AttrPresence& presence, ssize_t largeRead,
+	HeldTrace& trace, ShownIcons* shown);
 
 // The reverse, going on from read_large_backup(): the large backup back to
 // BEOS:L:STD_ICON and, when there is a mini backup, that to
 // BEOS:M:STD_ICON. The backups stay. B_OK, or the first failure's status.
-status_t restore_icons(BNode& node, ssize_t largeRead, HeldTrace& trace);
+status_t restore_icons(BNode& node, AttrPresence& presence, ssize_t largeRead,
+	HeldTrace& trace, ShownIcons* shown);

@@ -2,6 +2,7 @@
 // the storage kit's attribute calls.
 #include "LabelMirror.h"
 
+#include "AttrPresence.h"
 #include "EmblemArt.h"
 #include "Emblems.h"
 #include "LabelPalette.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -30,8 +32,12 @@ constexpr size_t kLargestValue = 65536 + 16;
 // (`*failed` tells the two apart). Trailing NULs, which some tools write,
 // are not part of the text.
 bool
-read_text(const BNode& node, const char* name, std::string* text, bool* failed)
+read_text(const BNode& node, const AttrPresence& presence, const char* name, std::string* text,
+	bool* failed)
 {
+	*failed = false;
+	if (!presence.MayHave(name))
+		return false;
 	static thread_local std::vector<char> buffer(kLargestValue);
 	ssize_t got = node.ReadAttr(name, B_STRING_TYPE, 0, buffer.data(), buffer.size());
 	*failed = got < 0 && got != B_ENTRY_NOT_FOUND;
@@ -127,7 +133,8 @@ LabelMirror::Enabled()
 }
 
 LabelMirror::LabelMirror(const char* label, const BMessage* settings)
-	: fActive(gEnabled.load()), fRemoving(label == nullptr), fSlot(0), fThemeChecked(false)
+	: fActive(gEnabled.load()), fRemoving(label == nullptr), fSlot(0), fNextFile(0),
+	  fThemeChecked(false)
 {
 	if (!fActive)
 		return;
@@ -143,7 +150,7 @@ LabelMirror::~LabelMirror()
 }
 
 void
-LabelMirror::FileDone(const BNode& node)
+LabelMirror::FileDone(BNode& node, const AttrPresence& presence)
 {
 	if (!fActive || node.InitCheck() != B_OK)
 		return;
@@ -155,9 +162,35 @@ LabelMirror::FileDone(const BNode& node)
 			fThemeChecked = true;
 			install_user_emblems_if_missing();
 		}
-		fEmblems->Add(node.Path(), fSlot, fFiles.size());
+		uint64 file = fNextFile++;
+		fWaiting.emplace(file, node);
+		if (fEmblems->Add(node.Path(), fSlot,
+				[this, file](bool changed) { EmblemDone(file, changed); }))
+			return;
+		fWaiting.erase(file);
 	}
-	fFiles.push_back(node);
+	// No emblem to wait for: the listing the engine made moments ago still
+	// says which of the tag attributes the file lacks.
+	MirrorTags(node, presence);
+}
+
+void
+LabelMirror::EmblemDone(uint64 file, bool changed)
+{
+	auto waiting = fWaiting.find(file);
+	if (waiting == fWaiting.end())
+		return;
+	BNode& node = waiting->second;
+	// The emblem took its time: the tags are read afresh.
+	bool wrote = MirrorTags(node, AttrPresence());
+	if (!wrote && changed) {
+		// Nothing else of the file changes after its emblem: give the
+		// file manager a change to notice, one that alters nothing.
+		mode_t mode;
+		if (node.GetPermissions(&mode) == B_OK)
+			node.SetPermissions(mode);
+	}
+	fWaiting.erase(waiting);
 }
 
 void
@@ -176,33 +209,22 @@ LabelMirror::Finish()
 		fprintf(stderr, "%s: file manager emblems skipped: %s\n", program_invocation_short_name,
 			fEmblems->Reason().c_str());
 	}
-	for (size_t i = 0; i < fFiles.size(); i++) {
-		BNode& node = fFiles[i];
-		bool wrote = MirrorTags(node);
-		if (!wrote && fEmblems->Changed(i)) {
-			// Nothing else of the file changes after its emblem: give the
-			// file manager a change to notice, one that alters nothing.
-			mode_t mode;
-			if (node.GetPermissions(&mode) == B_OK)
-				node.SetPermissions(mode);
-		}
-	}
-	fFiles.clear();
+	fWaiting.clear();
 	fEmblems.reset();
 }
 
 // The tag goes in after the record of it and comes out before it, so a run
 // stopped in between never leaves a tag of ours that no record names.
 bool
-LabelMirror::MirrorTags(BNode& node)
+LabelMirror::MirrorTags(BNode& node, const AttrPresence& presence)
 {
 	bool failed;
 	std::string owned;
-	bool hasOwned = read_text(node, XDG_TAG_OWNED_ATTR, &owned, &failed);
+	bool hasOwned = read_text(node, presence, XDG_TAG_OWNED_ATTR, &owned, &failed);
 	if (failed)
 		return false;
 	std::string list;
-	bool hasList = read_text(node, XDG_TAGS_ATTR, &list, &failed);
+	bool hasList = read_text(node, presence, XDG_TAGS_ATTR, &list, &failed);
 	if (failed)
 		return false;
 

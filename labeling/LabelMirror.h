@@ -5,14 +5,17 @@
 // here writes to standard output, so the engine's trace stays as it was.
 //
 // Order, because file managers redraw a file when it changes but not when
-// only its GVfs metadata does: the emblems of the whole run are set first
-// (started file by file while the engine works, waited for in Finish), and
-// only then are the tags written, so each file's last change comes after its
-// emblem and the file manager that sees it reads the new emblem.
+// only its GVfs metadata does: a file's emblem is set first (started while
+// the engine goes on with the next files), and only once it is settled are
+// the file's tags written, so each file's last change comes after its emblem
+// and the file manager that sees it reads the new emblem. A file waits for
+// its emblem in the mirror's hands; at most EmblemBatch::kMaxPending do, so
+// the mirror's memory does not grow with the run.
 //
 // Without a metadata service (no D-Bus session bus, no GVfs) the emblems are
-// skipped with one line on standard error per run; the tags are written
-// all the same.
+// skipped with one line on standard error per run, and each file's tags are
+// written as soon as the engine is done with it, from what the engine's
+// listing of its attributes already says.
 //
 // Threads: a mirror belongs to the thread running the engine.
 #pragma once
@@ -21,8 +24,9 @@
 
 #include <memory>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
+class AttrPresence;
 class BMessage;
 class EmblemBatch;
 
@@ -33,9 +37,11 @@ public:
 	LabelMirror(const char* label, const BMessage* settings);
 	~LabelMirror();
 
-	// The engine is done with this file (the node the run opened for it).
-	void FileDone(const BNode& node);
-	// Waits for the emblems, then writes the tags of every file of the run.
+	// The engine is done with this file (the node the run opened for it,
+	// and what its listing says of its attributes, with the engine's own
+	// changes).
+	void FileDone(BNode& node, const AttrPresence& presence);
+	// Waits for the emblems still under way and writes those files' tags.
 	void Finish();
 
 	// On by default; benchmarks turn it off to compare with the engine alone.
@@ -43,13 +49,16 @@ public:
 	static bool Enabled();
 
 private:
-	bool MirrorTags(BNode& node);
+	bool MirrorTags(BNode& node, const AttrPresence& presence);
+	void EmblemDone(uint64 file, bool changed);
 
 	bool fActive;
 	bool fRemoving;
 	int fSlot;             // 0 when no slot carries the label's name
 	std::string fTag;      // the tag that stands for the label, empty if none
-	std::vector<BNode> fFiles;
+	// The files whose emblem is under way, by the number the mirror gave them.
+	std::unordered_map<uint64, BNode> fWaiting;
+	uint64 fNextFile;
 	std::unique_ptr<EmblemBatch> fEmblems;
 	bool fThemeChecked;
 };

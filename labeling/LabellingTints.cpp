@@ -3,6 +3,7 @@
 #include "LabellingTints.h"
 
 #include "AddLabel.h"
+#include "AttrPresence.h"
 #include "IconColoring.h"
 #include "IconLookup.h"
 #include "LabelPalette.h"
@@ -41,8 +42,8 @@ is_labelling_tint(const uint8* base, const uint8* icon, size_t length)
 	return false;
 }
 
-BaseIcons::BaseIcons(BNode& node, BNodeInfo& nodeInfo)
-	: fNode(node), fNodeInfo(nodeInfo), fLarge(nullptr), fMini(nullptr), fLooked(false),
+BaseIcons::BaseIcons(BNode& node, BNodeInfo& nodeInfo, const AttrPresence& presence)
+	: fNode(node), fNodeInfo(nodeInfo), fPresence(presence), fLarge(nullptr), fMini(nullptr), fLooked(false),
 	  fFound(false)
 {
 }
@@ -72,7 +73,7 @@ BaseIcons::Bits(icon_size size)
 		fLooked = true;
 		fLarge = new BBitmap(BRect(0, 0, 31, 31), B_CMAP8);
 		fMini = new BBitmap(BRect(0, 0, 15, 15), B_CMAP8);
-		fFound = labelling_base_icons(fNode, fNodeInfo, fLarge, fMini) == B_OK;
+		fFound = labelling_base_icons(fNode, fNodeInfo, fPresence, fLarge, fMini) == B_OK;
 	}
 	if (!fFound)
 		return nullptr;
@@ -80,20 +81,32 @@ BaseIcons::Bits(icon_size size)
 }
 
 OwnIcon
-classify_own_icon(BNode& node, icon_size size, BaseIcons& base)
+classify_own_icon(BNode& node, const AttrPresence& presence, icon_size size, BaseIcons& base)
 {
 	const bool large = size == B_LARGE_ICON;
+	const char* name = large ? LARGE_ICON_ATTR : MINI_ICON_ATTR;
+	if (!presence.MayHave(name))
+		return OwnIcon::kAbsent;
 	const size_t length = large ? 1024 : 256;
 	std::vector<uint8> icon(length + 1);
-	ssize_t read = node.ReadAttr(large ? LARGE_ICON_ATTR : MINI_ICON_ATTR,
-		large ? B_LARGE_ICON_TYPE : B_MINI_ICON_TYPE, 0, icon.data(), icon.size());
+	ssize_t read = node.ReadAttr(name, large ? B_LARGE_ICON_TYPE : B_MINI_ICON_TYPE, 0,
+		icon.data(), icon.size());
 	if (read == B_ENTRY_NOT_FOUND)
 		return OwnIcon::kAbsent;
-	// Unreadable or of another size: labelling never wrote it.
-	if (read != (ssize_t)length)
+	// Unreadable: labelling never wrote it.
+	if (read < 0)
+		return OwnIcon::kUsers;
+	return classify_icon(icon.data(), (size_t)read, size, base);
+}
+
+OwnIcon
+classify_icon(const uint8* icon, size_t length, icon_size size, BaseIcons& base)
+{
+	// Of another size: labelling never wrote it.
+	if (length != (size == B_LARGE_ICON ? 1024u : 256u))
 		return OwnIcon::kUsers;
 	const uint8* from = base.Bits(size);
 	if (from == nullptr)
 		return OwnIcon::kUsers;
-	return is_labelling_tint(from, icon.data(), length) ? OwnIcon::kTint : OwnIcon::kUsers;
+	return is_labelling_tint(from, icon, length) ? OwnIcon::kTint : OwnIcon::kUsers;
 }

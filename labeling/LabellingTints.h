@@ -10,6 +10,7 @@
 
 #include <cstddef>
 
+class AttrPresence;
 class BBitmap;
 class BNode;
 class BNodeInfo;
@@ -34,7 +35,7 @@ enum class OwnIcon {
 // (the lookup's own result). Owned by the caller, for one file.
 class BaseIcons {
 public:
-	BaseIcons(BNode& node, BNodeInfo& nodeInfo);
+	BaseIcons(BNode& node, BNodeInfo& nodeInfo, const AttrPresence& presence);
 	~BaseIcons();
 	// The lookup's result, when it did not come from the platform's choice.
 	void Adopt(const BBitmap* large, const BBitmap* mini);
@@ -44,12 +45,18 @@ public:
 private:
 	BNode& fNode;
 	BNodeInfo& fNodeInfo;
+	const AttrPresence& fPresence;
 	BBitmap* fLarge;
 	BBitmap* fMini;
 	bool fLooked;
 	bool fFound;
 };
 
+// An own icon already read whole (`length` bytes, exactly its attribute's
+// value) judged against the icons labelling starts from.
+OwnIcon classify_icon(const uint8* icon, size_t length, icon_size size, BaseIcons& base);
+
 // The file's own large or mini icon judged against the icons labelling
-// starts from.
-OwnIcon classify_own_icon(BNode& node, icon_size size, BaseIcons& base);
+// starts from; not read when `presence` says the file has none.
+OwnIcon classify_own_icon(BNode& node, const AttrPresence& presence, icon_size size,
+	BaseIcons& base);

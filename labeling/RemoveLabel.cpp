@@ -2,10 +2,12 @@
 #include "RemoveLabel.h"
 
 #include "AddLabel.h"
+#include "AttrPresence.h"
 #include "ErrorCheck.h"
 #include "FileBatch.h"
 #include "FileRun.h"
 #include "IconBackup.h"
+#include "IconLookup.h"
 #include "LabelMirror.h"
 #include "LabellingTints.h"
 #include "RunReport.h"
@@ -22,11 +24,16 @@
 namespace {
 
 // B_OK when the attribute is gone, whether it was there or not; a failure
-// other than absence is printed with `failure` and told to the report.
+// other than absence is printed with `failure` and told to the report. An
+// attribute the file certainly lacks is not asked to go: the trace says
+// what the removal would have said.
 status_t
-remove_attr(BNode& node, const char* name, const char* failure, HeldTrace& trace, FileRun& run)
+remove_attr(BNode& node, AttrPresence& presence, const char* name, const char* failure,
+	HeldTrace& trace, FileRun& run)
 {
-	status_t status = node.RemoveAttr(name);
+	status_t status = presence.MayHave(name) ? node.RemoveAttr(name) : B_ENTRY_NOT_FOUND;
+	if (status == B_OK || status == B_ENTRY_NOT_FOUND)
+		presence.Removed(name);
 	if (status == B_OK)
 		return B_OK;
 	trace.ErrorCheck(failure, status);
@@ -40,14 +47,16 @@ remove_attr(BNode& node, const char* name, const char* failure, HeldTrace& trace
 // wrote it (or to print, as ever, that there is none), kept when it is the
 // user's, whose backup failed when the file was labelled.
 status_t
-remove_tinted_icon(BNode& node, icon_size size, BaseIcons& base, HeldTrace& trace, FileRun& run)
+remove_tinted_icon(BNode& node, AttrPresence& presence, icon_size size, BaseIcons& base,
+	HeldTrace& trace, FileRun& run)
 {
-	if (classify_own_icon(node, size, base) == OwnIcon::kUsers)
+	if (classify_own_icon(node, presence, size, base) == OwnIcon::kUsers)
 		return B_OK;
 	if (size == B_LARGE_ICON)
-		return remove_attr(node, LARGE_ICON_ATTR, "node.RemoveAttr(" LARGE_ICON_ATTR ") ", trace,
-			run);
-	return remove_attr(node, MINI_ICON_ATTR, "node.RemoveAttr(" MINI_ICON_ATTR ") ", trace, run);
+		return remove_attr(node, presence, LARGE_ICON_ATTR,
+			"node.RemoveAttr(" LARGE_ICON_ATTR ") ", trace, run);
+	return remove_attr(node, presence, MINI_ICON_ATTR, "node.RemoveAttr(" MINI_ICON_ATTR ") ",
+		trace, run);
 }
 
 // `node` is the file the ref leads to with links followed.
@@ -59,27 +68,28 @@ remove_tinted_icon(BNode& node, icon_size size, BaseIcons& base, HeldTrace& trac
 // backups go only after the label. Lines of the steps done before the
 // label's removal are held back to keep the trace in decision order.
 void
-unlabel_file(BNode& node, FileRun& run)
+unlabel_file(BNode& node, AttrPresence& presence, FileRun& run)
 {
 	attr_info info;
 
-	if (node.GetAttrInfo(LABEL_ATTR, &info) != B_OK) {
+	if (!presence.MayHave(LABEL_ATTR) || node.GetAttrInfo(LABEL_ATTR, &info) != B_OK) {
 		printf("NO LABEL\n");
 		return;
 	}
 	printf("GOT LABEL\n");
 	// Reading the backup answers whether there is one and is the
 	// restore's read too.
-	ssize_t largeBackup = read_large_backup(node);
+	ssize_t largeBackup = read_large_backup(node, presence);
 	HeldTrace iconTrace;
 	HeldTrace labelTrace;
 	if (largeBackup < 0) {
 		BNodeInfo nodeInfo(&node);
-		BaseIcons base(node, nodeInfo);
-		status_t large = remove_tinted_icon(node, B_LARGE_ICON, base, iconTrace, run);
-		status_t mini = remove_tinted_icon(node, B_MINI_ICON, base, iconTrace, run);
+		BaseIcons base(node, nodeInfo, presence);
+		status_t large = remove_tinted_icon(node, presence, B_LARGE_ICON, base, iconTrace, run);
+		status_t mini = remove_tinted_icon(node, presence, B_MINI_ICON, base, iconTrace, run);
 		if (large == B_OK && mini == B_OK)
-			remove_attr(node, LABEL_ATTR, "node.RemoveAttr(" LABEL_ATTR ") ", labelTrace, run);
+			remove_attr(node, presence, LABEL_ATTR, "node.RemoveAttr(" LABEL_ATTR ") ",
+				labelTrace, run);
 		labelTrace.Print();
 		printf("NO BACKUP-ICON\n");
 		iconTrace.Print();
@@ -88,10 +98,12 @@ unlabel_file(BNode& node, FileRun& run)
 	// The backups are the only copy of the file's own icons: after a failed
 	// restore they stay, and so does the label, so a later removal tries
 	// again.
-	status_t restore = restore_icons(node, largeBackup, iconTrace);
+	ShownIcons shown;
+	status_t restore = restore_icons(node, presence, largeBackup, iconTrace, &shown);
 	status_t label = restore;
 	if (restore == B_OK)
-		label = remove_attr(node, LABEL_ATTR, "node.RemoveAttr(" LABEL_ATTR ") ", labelTrace, run);
+		label = remove_attr(node, presence, LABEL_ATTR, "node.RemoveAttr(" LABEL_ATTR ") ",
+			labelTrace, run);
 	else
 		run.Fail(restore);
 	labelTrace.Print();
@@ -100,10 +112,10 @@ unlabel_file(BNode& node, FileRun& run)
 	if (label != B_OK)
 		return;
 	HeldTrace backupTrace;
-	remove_attr(node, LARGE_BACKUP_ATTR, "node.RemoveAttr(" LARGE_BACKUP_ATTR ") ", backupTrace,
-		run);
-	remove_attr(node, MINI_BACKUP_ATTR, "node.RemoveAttr(" MINI_BACKUP_ATTR ") ", backupTrace,
-		run);
+	remove_attr(node, presence, LARGE_BACKUP_ATTR, "node.RemoveAttr(" LARGE_BACKUP_ATTR ") ",
+		backupTrace, run);
+	remove_attr(node, presence, MINI_BACKUP_ATTR, "node.RemoveAttr(" MINI_BACKUP_ATTR ") ",
+		backupTrace, run);
 	backupTrace.Print();
 }
 
@@ -114,9 +126,13 @@ RemoveLabel(BMessage* refs, bool doModify, LabelRunReport* report)
 {
 	if (refs == nullptr)
 		return;
+	// Telling labelling's tints from a user's icons looks up the icons
+	// labelling starts from; their answers are kept for the whole run.
+	IconLookupRun lookupRun;
 	LabelMirror mirror(nullptr, nullptr);
-	for_each_file(refs, report, mirror, [&](entry_ref& ref, BNode& node, FileRun& run) {
-		unlabel_file(node, run);
+	for_each_file(refs, report, mirror, [&](entry_ref& ref, BNode& node, AttrPresence& presence,
+		FileRun& run) {
+		unlabel_file(node, presence, run);
 		if (!doModify)
 			return;
 		// One open serves the row and the modification time; a file that

@@ -3,9 +3,17 @@
 // copy of the generic icon) against the floor of the same work: the six
 // system calls it needs per file (the label's size and write, the icon's
 // size, the two icon writes, the modification time) made straight on the
-// paths. Both run in one process, alternating, on fresh files each round,
-// and the medians' ratio is printed per batch size, so the machine's load
-// weighs on both alike.
+// paths. A second floor adds the three writes the label's mirror into the
+// tag list needs on such a file (the record of our tag, the list, and the
+// types record that keeps the list a string), which the first knows nothing
+// of. All run in one process, alternating, on fresh files each round, and
+// the medians' ratios are printed per batch size, so the machine's load
+// weighs on all alike.
+//
+// Memory: "engine KB" is the most the resident set grew during the engine's
+// run over what it was with the refs message built (the peak is reset with
+// /proc/self/clear_refs before the run), the largest of the rounds; "maxrss
+// KB" the process's peak so far, refs, paths and all.
 // Usage: bench_LabelFloorRatioBench [--dir DIR] [--rounds R] [--ours-only] [N...]
 //   (default: a folder under /dev/shm, 5 rounds, N = 1000 10000 50000)
 #include "AddLabel.h"
@@ -19,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +80,40 @@ seconds_since(std::chrono::steady_clock::time_point start)
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A "VmXXX:" line of /proc/self/status, in KB; -1 when it can't be read.
+long
+status_kb(const char* key)
+{
+	FILE* status = fopen("/proc/self/status", "r");
+	if (status == nullptr)
+		return -1;
+	char line[256];
+	long value = -1;
+	size_t length = strlen(key);
+	while (fgets(line, sizeof(line), status) != nullptr) {
+		if (strncmp(line, key, length) == 0) {
+			value = atol(line + length);
+			break;
+		}
+	}
+	fclose(status);
+	return value;
+}
+
+// Sets the peak resident set (VmHWM) back to the current one.
+bool
+reset_peak_rss()
+{
+	int fd = open("/proc/self/clear_refs", O_WRONLY);
+	if (fd < 0)
+		return false;
+	bool done = write(fd, "5", 1) == 1;
+	close(fd);
+	return done;
+}
+
+long gEngineGrowthKb = LONG_MIN;
+
 // Our engine over `count` fresh files: microseconds per file.
 double
 ours(int count)
@@ -89,18 +132,24 @@ ours(int count)
 	double elapsed;
 	{
 		bench::QuietStdout quiet;
+		bool peakReset = reset_peak_rss();
+		long before = status_kb("VmRSS:");
 		auto start = std::chrono::steady_clock::now();
 		AddLabel(&refs, &label, true, true, &settings);
 		fflush(stdout);
 		elapsed = seconds_since(start);
+		long peak = status_kb("VmHWM:");
+		if (peakReset && before >= 0 && peak >= 0)
+			gEngineGrowthKb = std::max(gEngineGrowthKb, peak - before);
 	}
 	remove_files(dir, paths);
 	return elapsed * 1e6 / count;
 }
 
-// The same work as bare system calls: microseconds per file.
+// The same work as bare system calls: microseconds per file. With `tags`,
+// also the writes of the tag mirror on a file without tags.
 double
-floor_calls(int count)
+floor_calls(int count, bool tags)
 {
 	std::vector<std::string> paths;
 	std::string dir = make_files(count, &paths);
@@ -117,6 +166,13 @@ floor_calls(int count)
 		setxattr(p, "user.BEOS:M:STD_ICON", mini.data(), mini.size(), 0);
 		struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr), 0}};
 		utimensat(AT_FDCWD, p, times, 0);
+		if (tags) {
+			setxattr(p, "user.HUEMARK:XDG_TAG", "Hot", 4, 0);
+			setxattr(p, "user.xdg.tags", "Hot", 3, 0);
+			// The storage kit's types record of a file with one entry is
+			// 31 bytes.
+			setxattr(p, "user.huemark.types", large.data(), 31, 0);
+		}
 	}
 	double elapsed = seconds_since(start);
 	remove_files(dir, paths);
@@ -169,20 +225,28 @@ main(int argc, char** argv)
 	}
 
 	if (oursOnly) {
-		for (int count : sizes)
-			fprintf(stderr, "ours %d files: %.2f us/file\n", count, ours(count));
+		for (int count : sizes) {
+			gEngineGrowthKb = LONG_MIN;
+			double perFile = ours(count);
+			fprintf(stderr, "ours %d files: %.2f us/file, engine %ld KB\n", count, perFile,
+				gEngineGrowthKb);
+		}
 		rmdir(gRoot.c_str());
 		return 0;
 	}
-	printf("%-10s %12s %12s %8s %10s\n", "files", "ours us/f", "floor us/f", "ratio", "maxrss KB");
+	printf("%-8s %10s %11s %7s %13s %7s %10s %10s\n", "files", "ours us/f", "floor us/f",
+		"ratio", "+tags us/f", "ratio", "engine KB", "maxrss KB");
 	for (int count : sizes) {
-		std::vector<double> a, b;
+		std::vector<double> a, b, c;
+		gEngineGrowthKb = LONG_MIN;
 		for (int r = 0; r < rounds; r++) {
 			a.push_back(ours(count));
-			b.push_back(floor_calls(count));
+			b.push_back(floor_calls(count, false));
+			c.push_back(floor_calls(count, true));
 		}
-		double o = median(a), f = median(b);
-		printf("%-10d %12.2f %12.2f %7.2fx %10ld\n", count, o, f, o / f, max_rss_kb());
+		double o = median(a), f = median(b), t = median(c);
+		printf("%-8d %10.2f %11.2f %6.2fx %13.2f %6.2fx %10ld %10ld\n", count, o, f, o / f, t,
+			o / t, gEngineGrowthKb, max_rss_kb());
 		fflush(stdout);
 	}
 	rmdir(gRoot.c_str());

@@ -68,6 +68,10 @@ public:
 
 	// The absolute path the node was opened by, NULL when not initialised.
 	const char* Path() const { return fStatus == B_OK ? fPath.c_str() : nullptr; }
+	// The node's lstat as taken when it was set (all zero when not
+	// initialised), for a caller that works on the node right after opening
+	// it and need not ask again; GetStat asks afresh.
+	const struct stat& StatWhenSet() const { return fStat; }
 
 protected:
 	status_t StatablePath(const char** path) const override;

@@ -115,14 +115,20 @@ status_t BNodeInfo::GetType(char* type) const
 	status = fNode->GetStat(&st);
 	if (status != B_OK)
 		return status;
+	return GetTypeWithoutAttribute(fNode->Path(), st.st_mode, type);
+}
+
+status_t BNodeInfo::GetTypeWithoutAttribute(const char* path, mode_t mode, char* type)
+{
+	if (path == nullptr || type == nullptr)
+		return B_BAD_VALUE;
 	const char* known = nullptr;
-	if (S_ISDIR(st.st_mode))
+	if (S_ISDIR(mode))
 		known = B_DIRECTORY_MIME_TYPE;
-	else if (S_ISLNK(st.st_mode))
+	else if (S_ISLNK(mode))
 		known = B_SYMLINK_MIME_TYPE;
 	std::string guessed;
-	if (known == nullptr && S_ISREG(st.st_mode)) {
-		const char* path = fNode->Path();
+	if (known == nullptr && S_ISREG(mode)) {
 		const char* slash = strrchr(path, '/');
 		if (platform::MimeGlobs::TypeForName(slash != nullptr ? slash + 1 : path, &guessed)
 			&& guessed.size() < static_cast<size_t>(B_MIME_TYPE_LENGTH))

@@ -27,6 +27,9 @@ public:
 	// B_ENTRY_NOT_FOUND when nothing names a type. `type` holds
 	// B_MIME_TYPE_LENGTH bytes.
 	status_t GetType(char* type) const;
+	// The part of GetType after "BEOS:TYPE" turned out absent: the type of
+	// a node at `path` of `mode` (an lstat's st_mode) that names none.
+	static status_t GetTypeWithoutAttribute(const char* path, mode_t mode, char* type);
 	// NULL removes the type.
 	status_t SetType(const char* type);
 	status_t GetPreferredApp(char* signature, app_verb verb = B_OPEN) const;

@@ -1,5 +1,6 @@
 #include "TypeDatabase.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -85,13 +86,21 @@ status_t read_file(const std::string& path, std::vector<uint8>* value)
 
 // A write or removal in this process: what a scope remembers of the path
 // is dropped, so the next read sees the disk.
+std::atomic<uint64> sChanges{0};
+
 void forget(const std::string& path)
 {
+	sChanges.fetch_add(1, std::memory_order_relaxed);
 	std::lock_guard<std::mutex> lock(sCacheLock);
 	sCache.erase(path);
 }
 
 }  // namespace
+
+uint64 TypeDatabase::ChangeCount()
+{
+	return sChanges.load(std::memory_order_relaxed);
+}
 
 TypeDatabase::ReadCache::ReadCache()
 {

@@ -39,6 +39,10 @@ public:
 	static status_t Read(const char* type, const char* property, std::vector<uint8>* value);
 	static status_t Write(const char* type, const char* property, const void* data, size_t size);
 	static status_t Remove(const char* type, const char* property);
+	// How many writes and removals this process has made (counted before
+	// each is made), so a caller that remembers answers derived from the
+	// database can tell when to forget them.
+	static uint64 ChangeCount();
 
 	// While one lives, Read answers each property from memory after its
 	// first read, a property that does not exist included, so a labelling

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/xattr.h>
+
 namespace {
 
 typedef std::vector<std::string> List;
@@ -145,6 +147,14 @@ TEST_F(EmblemGvfsTest, ManyFilesInOneRunAllGetTheirEmblem)
 	for (const std::string& path : {paths.front(), paths[150], paths.back()})
 		EXPECT_EQ(emblems_of(path), List{"emblem-huemark-3"}) << path;
 	EXPECT_EQ(fStderr, "");
+	// More files than the batch lets wait for their emblem at once: each
+	// got its tag when its emblem was settled.
+	for (const std::string& path : paths) {
+		char tags[64];
+		ssize_t got = getxattr(path.c_str(), "user.xdg.tags", tags, sizeof(tags));
+		EXPECT_EQ(got > 0 ? std::string(tags, (size_t)got) : std::string(), "In Progress")
+			<< path;
+	}
 }
 
 TEST_F(EmblemGvfsTest, EmblemsGoIntoTheUsersThemeWhenNoThemeHasThem)

@@ -284,6 +284,8 @@ TEST(IconLookupTest, ARunGivesEachFileWhatItsOwnLookupGives)
 	paths.push_back(make_file(dir, "iconic", iconic.c_str()));
 	paths.push_back(make_file(dir, "half", halfIcon.c_str()));
 	paths.push_back(make_file(dir, "untyped", nullptr));
+	// Typed by its name alone, with no attribute at all.
+	paths.push_back(make_file(dir, "notes.txt", nullptr));
 	std::string folder = dir.file("folder");
 	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
 	paths.push_back(folder);
@@ -311,6 +313,29 @@ TEST(IconLookupTest, ARunGivesEachFileWhatItsOwnLookupGives)
 	EXPECT_EQ(alone[5].large, alone[0].large);  // a damaged icon is passed over
 	EXPECT_EQ(alone[6].large, make_icon(32, 6));
 	EXPECT_EQ(alone[7].large, make_icon(32, 4));
+}
+
+// What a run remembers of a type is forgotten as soon as this process
+// changes the type database: the next file of that type gets the new icon
+// and the trace that goes with it.
+TEST(IconLookupTest, ARunForgetsWhenTheTypeDatabaseChanges)
+{
+	test::TempDir dir;
+	const std::string docType = unique_type("application/x-huemark-doc");
+	std::string first = make_file(dir, "first", docType.c_str());
+	std::string second = make_file(dir, "second", docType.c_str());
+
+	IconLookupRun run;
+	Lookup before = run_lookup(first);
+	EXPECT_EQ(before.trace.find("GOT ICON: from filetype\n"), std::string::npos) << before.trace;
+	give_type_icons(docType.c_str(), 11);
+	Lookup after = run_lookup(second);
+	EXPECT_EQ(after.status, B_OK);
+	EXPECT_NE(after.trace.find("GOT ICON: from filetype\n"), std::string::npos) << after.trace;
+	EXPECT_EQ(after.large, make_icon(32, 11));
+	EXPECT_EQ(after.mini, make_icon(16, 11));
+	// And the first file, asked again, agrees.
+	EXPECT_EQ(run_lookup(first).large, make_icon(32, 11));
 }
 
 }  // namespace
