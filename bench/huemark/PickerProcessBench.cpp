@@ -13,7 +13,8 @@
 //     process is gone when its pidfd says so. The floor is the same input
 //     ending the floor program.
 // Prints medians and ratios. Run: bench_PickerProcessBench [--rounds N]
-// [--load N] (N busy loops beside the runs) [--huemark PATH].
+// [--load N] (N busy loops beside the runs) [--huemark PATH]
+// [--only start|exit].
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -559,6 +560,7 @@ std::vector<pid_t> start_load(int loops)
 int main(int argc, char** argv)
 {
 	int rounds = 15, load = 0;
+	std::string only;
 	std::string self = fs::canonical("/proc/self/exe").string();
 	gHuemark = (fs::path(self).parent_path().parent_path() / "huemark/Huemark").string();
 	gFloor = (fs::path(self).parent_path() / "floor_popup_window").string();
@@ -569,6 +571,8 @@ int main(int argc, char** argv)
 			load = std::max(0, atoi(argv[i + 1]));
 		else if (strcmp(argv[i], "--huemark") == 0)
 			gHuemark = argv[i + 1];
+		else if (strcmp(argv[i], "--only") == 0)
+			only = argv[i + 1];
 	}
 
 	char scratch[] = "/tmp/huemark-picker-bench-XXXXXX";
@@ -599,7 +603,8 @@ int main(int argc, char** argv)
 	std::vector<pid_t> loops = start_load(load);
 	printf("Huemark: %s\nrounds: %d, busy loops beside: %d\n\n", gHuemark.c_str(), rounds, load);
 
-	bool ok = run_start_and_memory(rounds) && run_exit_paths(rounds);
+	bool ok = (only == "exit" || run_start_and_memory(rounds))
+		&& (only == "start" || run_exit_paths(rounds));
 
 	for (pid_t pid : loops) {
 		kill(pid, SIGKILL);

@@ -56,9 +56,20 @@ X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 		setlocale(LC_CTYPE, "");
 	if (XSupportsLocale()) {
 		XSetLocaleModifiers("");
-		fIM = XOpenIM(dpy, NULL, NULL, NULL);
+		fIMSupported = true;
 	}
 	std::thread([this] { EventLoop(); }).detach();
+}
+
+XIM X11Display::InputMethod()
+{
+	// Opened at the first window that can take text: reading the locale's
+	// compose table is most of a pop-up's start, and a menu takes no text.
+	if (fIMSupported && fIM == NULL) {
+		fIMSupported = false;
+		fIM = XOpenIM(fDisplay, NULL, NULL, NULL);
+	}
+	return fIM;
 }
 
 namespace {

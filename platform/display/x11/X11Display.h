@@ -124,7 +124,12 @@ private:
 	::Window fRoot;
 	BRect fScreenFrame;
 	GC fGC;
+	// The input method, opened by InputMethod() at the first window that
+	// takes text (event thread only); fIMSupported: the locale allows one
+	// and it has not been tried yet.
+	XIM InputMethod();
 	XIM fIM = NULL;
+	bool fIMSupported = false;
 	Atom fDeleteWindow, fProtocols, fNetWmName, fUtf8String, fNetWmType, fNetWmState, fMotifHints;
 	DisplayRequestQueue fRequests;
 	std::vector<X11Window*> fWindows;  // event thread only
