@@ -14,7 +14,8 @@
 //     ending the floor program.
 // Prints medians and ratios. Run: bench_PickerProcessBench [--rounds N]
 // [--load N] (N busy loops beside the runs) [--huemark PATH]
-// [--only start|exit].
+// [--only start|exit] [--session-bus] (keep DBUS_SESSION_BUS_ADDRESS: run
+// it under dbus-run-session to include the emblems through GVfs).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -561,9 +562,13 @@ int main(int argc, char** argv)
 {
 	int rounds = 15, load = 0;
 	std::string only;
+	bool sessionBus = false;
 	std::string self = fs::canonical("/proc/self/exe").string();
 	gHuemark = (fs::path(self).parent_path().parent_path() / "huemark/Huemark").string();
 	gFloor = (fs::path(self).parent_path() / "floor_popup_window").string();
+	for (int i = 1; i < argc; i++)
+		if (strcmp(argv[i], "--session-bus") == 0)
+			sessionBus = true;
 	for (int i = 1; i + 1 < argc; i += 2) {
 		if (strcmp(argv[i], "--rounds") == 0)
 			rounds = std::max(1, atoi(argv[i + 1]));
@@ -589,7 +594,10 @@ int main(int argc, char** argv)
 	setenv("XDG_STATE_HOME", (gScratch + "/state").c_str(), 1);
 	setenv("XDG_RUNTIME_DIR", (gScratch + "/runtime").c_str(), 1);
 	unsetenv("WAYLAND_DISPLAY");
-	unsetenv("DBUS_SESSION_BUS_ADDRESS");
+	// The file managers' emblems go through the session bus; without
+	// --session-bus (run under dbus-run-session, with GVfs) they are skipped.
+	if (!sessionBus)
+		unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
 	pid_t xvfb = start_xvfb();
 	gDisplay = xvfb > 0 ? XOpenDisplay(nullptr) : nullptr;
