@@ -1,6 +1,7 @@
 // Choosing and opening the process's display, the front buffer every
 // backend keeps per window, and the input messages both backends post.
 #include "Display.h"
+#include "FontEngine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -120,6 +121,9 @@ Display* Display::TryGet(std::string* error)
 	std::lock_guard<std::mutex> lock(sDisplayLock);
 	if (!sTried) {
 		sTried = true;
+		// Text follows a display soon: fontconfig's configuration is read
+		// meanwhile, while the display connects.
+		FontEngine::LoadConfigurationAhead();
 		if (sForced != NULL) {
 			sDisplay = sForced->open(&sDisplayError);
 		} else {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <fontconfig/fontconfig.h>
 #include <fribidi.h>
@@ -74,6 +75,35 @@ struct FontEngine::Chain {
 	std::unordered_map<uint32, int32> byCode;
 };
 
+namespace {
+
+// fontconfig reads its whole configuration (some fifty XML files) at its
+// first use, about 5 ms. A program that opens a display starts that on a
+// thread of its own, so it runs while the connection and the first window
+// are set up, and the first measure of text waits only for what is left.
+// gAhead is never destroyed: a process may end while the thread still runs.
+std::mutex gAheadLock;
+std::thread* gAhead = NULL;  // guarded by gAheadLock
+bool gAheadTaken = false;    // guarded by gAheadLock: waited for, or never to start
+
+void wait_for_configuration()
+{
+	std::lock_guard<std::mutex> lock(gAheadLock);
+	gAheadTaken = true;
+	if (gAhead != NULL && gAhead->joinable())
+		gAhead->join();
+}
+
+}  // namespace
+
+void FontEngine::LoadConfigurationAhead()
+{
+	std::lock_guard<std::mutex> lock(gAheadLock);
+	if (gAhead != NULL || gAheadTaken)
+		return;
+	gAhead = new std::thread([] { FcInit(); });
+}
+
 FontEngine& FontEngine::Instance()
 {
 	// Never destroyed: windows may still measure text while static objects
@@ -126,6 +156,7 @@ FontEngine::Chain& FontEngine::ChainLocked(font_face_kind kind)
 		fFonts.push_back(entry);
 		return (int32)fFonts.size() - 1;
 	};
+	wait_for_configuration();
 	if (FcInit()) {
 		const char* query = kind == B_BOLD_FACE_KIND ? "sans-serif:weight=bold"
 			: kind == B_FIXED_FACE_KIND ? "monospace" : "sans-serif:weight=regular";

@@ -125,11 +125,10 @@ private:
 	BRect fScreenFrame;
 	GC fGC;
 	// The input method, opened by InputMethod() at the first window that
-	// takes text (event thread only); fIMSupported: the locale allows one
-	// and it has not been tried yet.
+	// takes text (event thread only), when the locale allows one.
 	XIM InputMethod();
 	XIM fIM = NULL;
-	bool fIMSupported = false;
+	bool fIMTried = false;
 	Atom fDeleteWindow, fProtocols, fNetWmName, fUtf8String, fNetWmType, fNetWmState, fMotifHints;
 	DisplayRequestQueue fRequests;
 	std::vector<X11Window*> fWindows;  // event thread only
