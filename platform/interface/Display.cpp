@@ -121,9 +121,6 @@ Display* Display::TryGet(std::string* error)
 	std::lock_guard<std::mutex> lock(sDisplayLock);
 	if (!sTried) {
 		sTried = true;
-		// Text follows a display soon: fontconfig's configuration is read
-		// meanwhile, while the display connects.
-		FontEngine::LoadConfigurationAhead();
 		if (sForced != NULL) {
 			sDisplay = sForced->open(&sDisplayError);
 		} else {
@@ -159,8 +156,14 @@ Display* Display::TryGet(std::string* error)
 					sDisplayError = "no display backend is linked into this program";
 			}
 		}
-		if (sDisplay != NULL)
+		if (sDisplay != NULL) {
 			sDisplayError.clear();
+			// Text follows a display soon: fontconfig's configuration is
+			// read meanwhile. Only once the backend is open, because the X11
+			// backend sets the character type, which no other thread may
+			// use while it changes.
+			FontEngine::LoadConfigurationAhead();
+		}
 	}
 	if (sDisplay == NULL && error != NULL)
 		*error = sDisplayError;
