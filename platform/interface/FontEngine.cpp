@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
 #include <thread>
 
@@ -79,19 +80,23 @@ namespace {
 
 // fontconfig reads its whole configuration (some fifty XML files) at its
 // first use, about 5 ms. A program that opens a display starts that on a
-// thread of its own, so it runs while the connection and the first window
-// are set up, and the first measure of text waits only for what is left.
-// gAhead is never destroyed: a process may end while the thread still runs.
-std::mutex gAheadLock;
-std::thread* gAhead = NULL;  // guarded by gAheadLock
-bool gAheadTaken = false;    // guarded by gAheadLock: waited for, or never to start
+// thread of its own, so it runs while the first window is set up, and the
+// first measure of text waits only for what is left. The thread is detached
+// (a process may end before it does, or never measure text) and says when
+// it is done; gAheadLock guards the three flags. Lock and condition are
+// never destroyed, since the thread may still use them while the process
+// exits.
+std::mutex& gAheadLock = *new std::mutex;
+std::condition_variable& gAheadDone = *new std::condition_variable;
+bool gAheadStarted = false;
+bool gAheadFinished = false;
+bool gAheadTaken = false;  // waited for, or never to start
 
 void wait_for_configuration()
 {
-	std::lock_guard<std::mutex> lock(gAheadLock);
+	std::unique_lock<std::mutex> lock(gAheadLock);
 	gAheadTaken = true;
-	if (gAhead != NULL && gAhead->joinable())
-		gAhead->join();
+	gAheadDone.wait(lock, [] { return !gAheadStarted || gAheadFinished; });
 }
 
 }  // namespace
@@ -99,9 +104,15 @@ void wait_for_configuration()
 void FontEngine::LoadConfigurationAhead()
 {
 	std::lock_guard<std::mutex> lock(gAheadLock);
-	if (gAhead != NULL || gAheadTaken)
+	if (gAheadStarted || gAheadTaken)
 		return;
-	gAhead = new std::thread([] { FcInit(); });
+	gAheadStarted = true;
+	std::thread([] {
+		FcInit();
+		std::lock_guard<std::mutex> done(gAheadLock);
+		gAheadFinished = true;
+		gAheadDone.notify_all();
+	}).detach();
 }
 
 FontEngine& FontEngine::Instance()
