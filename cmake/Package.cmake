@@ -15,6 +15,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded with dlopen on first use (GioCalls, XmlCalls), so dpkg-shlibdeps
+# cannot see them; the libraries shlibdeps finds are added to these.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libglib2.0-0 (>= 2.74), libxml2 (>= 2.9)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, shared-mime-info")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.zendrik.example/huemark")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)

@@ -104,8 +104,9 @@ Huemark::ProcessRefs(BMessage* refs)
 	load_picker_settings(&settings, &doTint, &doModify);
 	BPopUpMenu* menu = make_label_menu(&settings);
 
-	BPoint where;
-	delete new mouseWin(&where);
+	// Where the pointer is, read straight from the display: the throw-away
+	// mouseWin would give the same point at the cost of a whole window.
+	BPoint where = pointer_on_screen();
 
 	BMenuItem* item = menu->Go(where, false, true, false);
 	if (item == NULL) {

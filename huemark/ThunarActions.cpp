@@ -12,12 +12,17 @@
 
 #include <Errors.h>
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+#include "XmlCalls.h"
 
 namespace actions {
 
 namespace {
+
+// Called only after the public functions below found the library.
+const XmlCalls* xml()
+{
+	return xml_calls();
+}
 
 bool read_whole(const std::string& path, std::string* contents, bool* exists)
 {
@@ -63,16 +68,16 @@ status_t write_replacing(const std::string& path, const std::string& contents)
 
 bool is_blank_text(xmlNode* node)
 {
-	return node != NULL && node->type == XML_TEXT_NODE && xmlIsBlankNode(node);
+	return node != NULL && node->type == XML_TEXT_NODE && xml()->isBlankNode(node);
 }
 
 std::string child_text(xmlNode* element, const char* name)
 {
 	for (xmlNode* child = element->children; child != NULL; child = child->next) {
 		if (child->type == XML_ELEMENT_NODE && strcmp((const char*)child->name, name) == 0) {
-			xmlChar* text = xmlNodeGetContent(child);
+			xmlChar* text = xml()->nodeGetContent(child);
 			std::string value = text != NULL ? (const char*)text : "";
-			xmlFree(text);
+			xml()->free(text);
 			return value;
 		}
 	}
@@ -91,11 +96,11 @@ bool unlink_ours(xmlNode* root)
 			&& child_text(child, "unique-id") == kThunarUniqueId) {
 			if (is_blank_text(child->prev)) {
 				xmlNode* blank = child->prev;
-				xmlUnlinkNode(blank);
-				xmlFreeNode(blank);
+				xml()->unlinkNode(blank);
+				xml()->freeNode(blank);
 			}
-			xmlUnlinkNode(child);
-			xmlFreeNode(child);
+			xml()->unlinkNode(child);
+			xml()->freeNode(child);
 			removed = true;
 		}
 		child = next;
@@ -107,9 +112,9 @@ std::string serialize(xmlDoc* document)
 {
 	xmlChar* text = NULL;
 	int length = 0;
-	xmlDocDumpMemoryEnc(document, &text, &length, "UTF-8");
+	xml()->docDumpMemoryEnc(document, &text, &length, "UTF-8");
 	std::string result = text != NULL ? std::string((const char*)text, length) : std::string();
-	xmlFree(text);
+	xml()->free(text);
 	return result;
 }
 
@@ -118,18 +123,18 @@ std::string serialize(xmlDoc* document)
 xmlDoc* load_actions(const std::string& contents, bool exists)
 {
 	if (!exists || contents.find_first_not_of(" \t\r\n") == std::string::npos) {
-		xmlDoc* document = xmlNewDoc(BAD_CAST "1.0");
-		xmlNode* root = xmlNewNode(NULL, BAD_CAST "actions");
-		xmlDocSetRootElement(document, root);
+		xmlDoc* document = xml()->newDoc(BAD_CAST "1.0");
+		xmlNode* root = xml()->newNode(NULL, BAD_CAST "actions");
+		xml()->docSetRootElement(document, root);
 		return document;
 	}
-	xmlDoc* document = xmlReadMemory(contents.data(), (int)contents.size(), "uca.xml", NULL,
+	xmlDoc* document = xml()->readMemory(contents.data(), (int)contents.size(), "uca.xml", NULL,
 		XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
 	if (document == NULL)
 		return NULL;
-	xmlNode* root = xmlDocGetRootElement(document);
+	xmlNode* root = xml()->docGetRootElement(document);
 	if (root == NULL || strcmp((const char*)root->name, "actions") != 0) {
-		xmlFreeDoc(document);
+		xml()->freeDoc(document);
 		return NULL;
 	}
 	return document;
@@ -155,6 +160,8 @@ status_t save_if_changed(const std::string& path, const std::string& before, boo
 status_t thunar_merge_action(const std::string& ucaPath, const std::string& actionXml, bool* changed)
 {
 	*changed = false;
+	if (xml_calls() == NULL)
+		return B_NOT_SUPPORTED;
 	std::string before;
 	bool exists = false;
 	if (!read_whole(ucaPath, &before, &exists))
@@ -162,37 +169,39 @@ status_t thunar_merge_action(const std::string& ucaPath, const std::string& acti
 	xmlDoc* document = load_actions(before, exists);
 	if (document == NULL)
 		return B_BAD_DATA;
-	xmlDoc* fragment = xmlReadMemory(actionXml.data(), (int)actionXml.size(), "action.xml", "UTF-8",
+	xmlDoc* fragment = xml()->readMemory(actionXml.data(), (int)actionXml.size(), "action.xml", "UTF-8",
 		XML_PARSE_NONET);
 	if (fragment == NULL) {
-		xmlFreeDoc(document);
+		xml()->freeDoc(document);
 		return B_BAD_VALUE;
 	}
-	xmlNode* root = xmlDocGetRootElement(document);
+	xmlNode* root = xml()->docGetRootElement(document);
 	unlink_ours(root);
-	xmlNode* action = xmlDocCopyNode(xmlDocGetRootElement(fragment), document, 1);
-	xmlFreeDoc(fragment);
+	xmlNode* action = xml()->docCopyNode(xml()->docGetRootElement(fragment), document, 1);
+	xml()->freeDoc(fragment);
 	// Ours goes last, before the blank that closes the list, after a line
 	// break of its own: the same place and layout on every run.
-	xmlNode* closing = xmlGetLastChild(root);
+	xmlNode* closing = xml()->getLastChild(root);
 	// (libxml2 merges a text node into a text neighbour, so the line break
 	// goes in after the action, beside an element.)
 	if (is_blank_text(closing)) {
-		xmlAddPrevSibling(closing, action);
-		xmlAddPrevSibling(action, xmlNewText(BAD_CAST "\n"));
+		xml()->addPrevSibling(closing, action);
+		xml()->addPrevSibling(action, xml()->newText(BAD_CAST "\n"));
 	} else {
-		xmlAddChild(root, xmlNewText(BAD_CAST "\n"));
-		xmlAddChild(root, action);
-		xmlAddChild(root, xmlNewText(BAD_CAST "\n"));
+		xml()->addChild(root, xml()->newText(BAD_CAST "\n"));
+		xml()->addChild(root, action);
+		xml()->addChild(root, xml()->newText(BAD_CAST "\n"));
 	}
 	status_t status = save_if_changed(ucaPath, before, exists, document, changed);
-	xmlFreeDoc(document);
+	xml()->freeDoc(document);
 	return status;
 }
 
 status_t thunar_remove_action(const std::string& ucaPath, bool* changed)
 {
 	*changed = false;
+	if (xml_calls() == NULL)
+		return B_NOT_SUPPORTED;
 	std::string before;
 	bool exists = false;
 	if (!read_whole(ucaPath, &before, &exists))
@@ -203,9 +212,9 @@ status_t thunar_remove_action(const std::string& ucaPath, bool* changed)
 	if (document == NULL)
 		return B_BAD_DATA;
 	status_t status = B_OK;
-	if (unlink_ours(xmlDocGetRootElement(document)))
+	if (unlink_ours(xml()->docGetRootElement(document)))
 		status = save_if_changed(ucaPath, before, exists, document, changed);
-	xmlFreeDoc(document);
+	xml()->freeDoc(document);
 	return status;
 }
 

@@ -1,8 +1,9 @@
 // Thunar keeps its custom actions in one XML file of the user's,
-// ~/.config/Thunar/uca.xml. Ours is merged in with libxml2: the user's own
-// actions, comments and line breaks stay (libxml2 writes an empty element
-// as <name/>, which Thunar reads the same); before the file changes, its
-// previous contents are kept beside it as uca.xml.huemark-backup.
+// ~/.config/Thunar/uca.xml. Ours is merged in with libxml2 (loaded on first
+// use, XmlCalls.h): the user's own actions, comments and line breaks stay
+// (libxml2 writes an empty element as <name/>, which Thunar reads the same);
+// before the file changes, its previous contents are kept beside it as
+// uca.xml.huemark-backup. B_NOT_SUPPORTED when libxml2 cannot be loaded.
 #pragma once
 
 #include <string>

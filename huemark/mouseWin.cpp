@@ -3,6 +3,7 @@
 // starts, so the view may be queried here and the window deleted directly.
 #include "mouseWin.h"
 
+#include <Screen.h>
 #include <View.h>
 
 mouseWin::mouseWin(BPoint* point)
@@ -22,4 +23,13 @@ mouseWin::mouseWin(BPoint* point)
 
 mouseWin::~mouseWin()
 {
+}
+
+BPoint
+pointer_on_screen()
+{
+	BPoint where(0, 0);
+	if (BScreen().GetPointer(&where) != B_OK)
+		where = BPoint(0, 0);
+	return where;
 }

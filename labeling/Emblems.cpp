@@ -2,10 +2,11 @@
 // current list and, when ours must change, an asynchronous write of the new
 // one. GIO runs each on a worker thread (the metadata write is a D-Bus call
 // to the metadata daemon), so many files are under way at once and the
-// labelling thread only starts them.
+// labelling thread only starts them. GIO itself is loaded at the first
+// batch that has a session bus to talk to (GioCalls.h).
 #include "Emblems.h"
 
-#include <gio/gio.h>
+#include "GioCalls.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,14 @@ namespace {
 
 constexpr const char* kEmblemsAttr = "metadata::emblems";
 constexpr const char* kEmblemPrefix = "emblem-huemark-";
+
+// Loaded by the constructor of the first batch that has a session to talk
+// to; every call below runs after that constructor found it.
+const GioCalls*
+gio()
+{
+	return gio_calls(nullptr);
+}
 
 // Whether a session bus can be found without starting one: GDBus would
 // otherwise launch a bus of its own (dbus-launch) on an X display.
@@ -39,13 +48,13 @@ session_bus_known()
 bool
 local_metadata_writable()
 {
-	GFile* root = g_file_new_for_path("/");
-	GFileAttributeInfoList* spaces = g_file_query_writable_namespaces(root, nullptr, nullptr);
-	g_object_unref(root);
+	GFile* root = gio()->file_new_for_path("/");
+	GFileAttributeInfoList* spaces = gio()->file_query_writable_namespaces(root, nullptr, nullptr);
+	gio()->object_unref(root);
 	if (spaces == nullptr)
 		return false;
-	bool found = g_file_attribute_info_list_lookup(spaces, "metadata") != nullptr;
-	g_file_attribute_info_list_unref(spaces);
+	bool found = gio()->file_attribute_info_list_lookup(spaces, "metadata") != nullptr;
+	gio()->file_attribute_info_list_unref(spaces);
 	return found;
 }
 
@@ -94,7 +103,7 @@ void
 finish_job(Job* job, bool changed)
 {
 	job->state->pending--;
-	g_object_unref(job->file);
+	gio()->object_unref(job->file);
 	EmblemBatch::Done done = std::move(job->done);
 	delete job;
 	if (done)
@@ -110,7 +119,7 @@ refuse(EmblemBatch::State& state, GError* error)
 		return;
 	state.available = false;
 	state.reason = error != nullptr ? error->message : "the metadata service refused";
-	g_cancellable_cancel(state.cancellable);
+	gio()->cancellable_cancel(state.cancellable);
 }
 
 void
@@ -119,9 +128,9 @@ on_set(GObject* source, GAsyncResult* result, gpointer data)
 	Job* job = static_cast<Job*>(data);
 	EmblemBatch::State& state = *job->state;
 	GError* error = nullptr;
-	bool changed = g_file_set_attributes_finish(G_FILE(source), result, nullptr, &error);
+	bool changed = gio()->file_set_attributes_finish(reinterpret_cast<GFile*>(source), result, nullptr, &error);
 	if (!changed) {
-		if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+		if (!g_error_matches(error, gio()->io_error_quark(), G_IO_ERROR_CANCELLED))
 			refuse(state, error);
 		g_error_free(error);
 	}
@@ -132,16 +141,16 @@ std::vector<std::string>
 current_emblems(GFileInfo* info)
 {
 	std::vector<std::string> list;
-	switch (g_file_info_get_attribute_type(info, kEmblemsAttr)) {
+	switch (gio()->file_info_get_attribute_type(info, kEmblemsAttr)) {
 		case G_FILE_ATTRIBUTE_TYPE_STRINGV: {
-			char** values = g_file_info_get_attribute_stringv(info, kEmblemsAttr);
+			char** values = gio()->file_info_get_attribute_stringv(info, kEmblemsAttr);
 			for (char** v = values; v != nullptr && *v != nullptr; v++)
 				list.push_back(*v);
 			break;
 		}
 		case G_FILE_ATTRIBUTE_TYPE_STRING:
 			// A single emblem set by hand ("gio set FILE metadata::emblems x").
-			list.push_back(g_file_info_get_attribute_string(info, kEmblemsAttr));
+			list.push_back(gio()->file_info_get_attribute_string(info, kEmblemsAttr));
 			break;
 		default:
 			break;
@@ -155,7 +164,7 @@ on_queried(GObject* source, GAsyncResult* result, gpointer data)
 	Job* job = static_cast<Job*>(data);
 	EmblemBatch::State& state = *job->state;
 	GError* error = nullptr;
-	GFileInfo* info = g_file_query_info_finish(G_FILE(source), result, &error);
+	GFileInfo* info = gio()->file_query_info_finish(reinterpret_cast<GFile*>(source), result, &error);
 	if (info == nullptr) {
 		// A file gone since it was labelled keeps nothing to show.
 		g_error_free(error);
@@ -163,26 +172,26 @@ on_queried(GObject* source, GAsyncResult* result, gpointer data)
 		return;
 	}
 	std::vector<std::string> current = current_emblems(info);
-	g_object_unref(info);
+	gio()->object_unref(info);
 	std::vector<std::string> wanted = emblems_for_slot(current, job->slot);
 	if (wanted == current || !state.available) {
 		finish_job(job, false);
 		return;
 	}
-	GFileInfo* change = g_file_info_new();
+	GFileInfo* change = gio()->file_info_new();
 	if (wanted.empty()) {
 		// The invalid type unsets the key.
-		g_file_info_set_attribute(change, kEmblemsAttr, G_FILE_ATTRIBUTE_TYPE_INVALID, nullptr);
+		gio()->file_info_set_attribute(change, kEmblemsAttr, G_FILE_ATTRIBUTE_TYPE_INVALID, nullptr);
 	} else {
 		std::vector<char*> values;
 		for (std::string& emblem : wanted)
 			values.push_back(emblem.data());
 		values.push_back(nullptr);
-		g_file_info_set_attribute_stringv(change, kEmblemsAttr, values.data());
+		gio()->file_info_set_attribute_stringv(change, kEmblemsAttr, values.data());
 	}
-	g_file_set_attributes_async(job->file, change, G_FILE_QUERY_INFO_NONE, G_PRIORITY_DEFAULT,
+	gio()->file_set_attributes_async(job->file, change, G_FILE_QUERY_INFO_NONE, G_PRIORITY_DEFAULT,
 		state.cancellable, on_set, job);
-	g_object_unref(change);
+	gio()->object_unref(change);
 }
 
 }  // namespace
@@ -195,13 +204,18 @@ EmblemBatch::EmblemBatch()
 		fState->withoutSession = true;
 		return;
 	}
+	std::string why;
+	if (gio_calls(&why) == nullptr) {
+		fState->reason = why;
+		return;
+	}
 	if (!local_metadata_writable()) {
 		fState->reason = "no GVfs metadata service for local files";
 		return;
 	}
 	fState->available = true;
 	fState->context = g_main_context_new();
-	fState->cancellable = g_cancellable_new();
+	fState->cancellable = gio()->cancellable_new();
 	g_main_context_push_thread_default(fState->context);
 }
 
@@ -211,7 +225,7 @@ EmblemBatch::~EmblemBatch()
 		return;
 	Wait();
 	g_main_context_pop_thread_default(fState->context);
-	g_object_unref(fState->cancellable);
+	gio()->object_unref(fState->cancellable);
 	g_main_context_unref(fState->context);
 }
 
@@ -242,9 +256,9 @@ EmblemBatch::Add(const std::string& path, int slot, Done done)
 	// A refusal seen while waiting cancelled the batch.
 	if (!fState->available)
 		return false;
-	Job* job = new Job{fState.get(), g_file_new_for_path(path.c_str()), slot, std::move(done)};
+	Job* job = new Job{fState.get(), gio()->file_new_for_path(path.c_str()), slot, std::move(done)};
 	fState->pending++;
-	g_file_query_info_async(job->file, kEmblemsAttr, G_FILE_QUERY_INFO_NONE, G_PRIORITY_DEFAULT,
+	gio()->file_query_info_async(job->file, kEmblemsAttr, G_FILE_QUERY_INFO_NONE, G_PRIORITY_DEFAULT,
 		fState->cancellable, on_queried, job);
 	// Hand the reads that are done on to their writes without waiting.
 	while (g_main_context_iteration(fState->context, FALSE)) {

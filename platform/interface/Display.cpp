@@ -1,6 +1,7 @@
 // Choosing and opening the process's display, the front buffer every
 // backend keeps per window, and the input messages both backends post.
 #include "Display.h"
+#include "FontEngine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -156,8 +157,14 @@ Display* Display::TryGet(std::string* error)
 					sDisplayError = "no display backend is linked into this program";
 			}
 		}
-		if (sDisplay != NULL)
+		if (sDisplay != NULL) {
 			sDisplayError.clear();
+			// Text follows a display soon: fontconfig's configuration is
+			// read meanwhile. Only once the backend is open, because the X11
+			// backend sets the character type, which no other thread may
+			// use while it changes.
+			FontEngine::LoadConfigurationAhead();
+		}
 	}
 	if (sDisplay == NULL && error != NULL)
 		*error = sDisplayError;

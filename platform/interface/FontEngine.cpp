@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <thread>
 
 #include <fontconfig/fontconfig.h>
 #include <fribidi.h>
@@ -74,6 +76,45 @@ struct FontEngine::Chain {
 	std::unordered_map<uint32, int32> byCode;
 };
 
+namespace {
+
+// fontconfig reads its whole configuration (some fifty XML files) at its
+// first use, about 5 ms. A program that opens a display starts that on a
+// thread of its own, so it runs while the first window is set up, and the
+// first measure of text waits only for what is left. The thread is detached
+// (a process may end before it does, or never measure text) and says when
+// it is done; gAheadLock guards the three flags. Lock and condition are
+// never destroyed, since the thread may still use them while the process
+// exits.
+std::mutex& gAheadLock = *new std::mutex;
+std::condition_variable& gAheadDone = *new std::condition_variable;
+bool gAheadStarted = false;
+bool gAheadFinished = false;
+bool gAheadTaken = false;  // waited for, or never to start
+
+void wait_for_configuration()
+{
+	std::unique_lock<std::mutex> lock(gAheadLock);
+	gAheadTaken = true;
+	gAheadDone.wait(lock, [] { return !gAheadStarted || gAheadFinished; });
+}
+
+}  // namespace
+
+void FontEngine::LoadConfigurationAhead()
+{
+	std::lock_guard<std::mutex> lock(gAheadLock);
+	if (gAheadStarted || gAheadTaken)
+		return;
+	gAheadStarted = true;
+	std::thread([] {
+		FcInit();
+		std::lock_guard<std::mutex> done(gAheadLock);
+		gAheadFinished = true;
+		gAheadDone.notify_all();
+	}).detach();
+}
+
 FontEngine& FontEngine::Instance()
 {
 	// Never destroyed: windows may still measure text while static objects
@@ -126,6 +167,7 @@ FontEngine::Chain& FontEngine::ChainLocked(font_face_kind kind)
 		fFonts.push_back(entry);
 		return (int32)fFonts.size() - 1;
 	};
+	wait_for_configuration();
 	if (FcInit()) {
 		const char* query = kind == B_BOLD_FACE_KIND ? "sans-serif:weight=bold"
 			: kind == B_FIXED_FACE_KIND ? "monospace" : "sans-serif:weight=regular";

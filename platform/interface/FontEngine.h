@@ -53,6 +53,9 @@ struct ShapedText {
 class FontEngine {
 public:
 	static FontEngine& Instance();
+	// Starts reading fontconfig's configuration on a thread of its own
+	// (once; any thread), for the first text measured to find it done.
+	static void LoadConfigurationAhead();
 
 	std::mutex& Lock() { return fLock; }
 	// The text shaped with the face's font and its fallbacks. The reference

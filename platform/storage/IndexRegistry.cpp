@@ -1,8 +1,9 @@
 // The process-wide registry behind fs_create_index and the attribute-write
 // hooks (those in IndexRegistryWrites.cpp): volumes, their keys and
 // catalogs, and creating and removing indexes. A write to an attribute
-// without an index costs one poll() that tells whether the mount table or
-// any catalog changed since the last write.
+// without an index compares the shared generation and, at most every few
+// milliseconds, costs one poll() of the mount table and one stat() of the
+// index directory, which tell whether a mount or a catalog changed.
 #include "IndexRegistry.h"
 
 #include <cerrno>
@@ -11,7 +12,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -146,19 +146,23 @@ status_t IndexRegistry::Start()
 		if (!fMountFd)
 			status = status_from_errno(errno);
 	}
-	if (status == B_OK) {
-		fInotifyFd.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-		if (!fInotifyFd)
-			status = status_from_errno(errno);
-	}
-	if (status == B_OK
-		&& inotify_add_watch(fInotifyFd.Get(), fDirectory.c_str(),
-			   IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE) < 0)
-		status = status_from_errno(errno);
+	if (status == B_OK)
+		DirectoryChanged();
 	if (status == B_OK)
 		MapGeneration();
 	fStatus = status;
 	return status;
+}
+
+bool IndexRegistry::DirectoryChanged()
+{
+	struct stat directory;
+	if (stat(fDirectory.c_str(), &directory) != 0)
+		return true;
+	bool changed = directory.st_mtim.tv_sec != fDirectoryTime.tv_sec
+		|| directory.st_mtim.tv_nsec != fDirectoryTime.tv_nsec;
+	fDirectoryTime = directory.st_mtim;
+	return changed;
 }
 
 void IndexRegistry::MapGeneration()
@@ -215,17 +219,13 @@ void IndexRegistry::Revalidate(bool throttled)
 		}
 		fLastPoll = now;
 	}
-	struct pollfd watched[2] = {{fMountFd.Get(), POLLPRI, 0}, {fInotifyFd.Get(), POLLIN, 0}};
-	if (poll(watched, 2, 0) <= 0)
-		return;
-	if (watched[0].revents != 0) {
+	struct pollfd watched = {fMountFd.Get(), POLLPRI, 0};
+	if (poll(&watched, 1, 0) > 0 && watched.revents != 0) {
 		// A device id may now name another file system.
 		DropStates();
 	}
-	if (watched[1].revents != 0) {
-		char events[4096];
-		while (read(fInotifyFd.Get(), events, sizeof(events)) > 0) {
-		}
+	// A catalog replaced by a process that could not raise the generation.
+	if (DirectoryChanged()) {
 		for (auto& item : fStates)
 			item.second.catalogLoaded = false;
 	}

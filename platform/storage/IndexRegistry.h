@@ -23,6 +23,7 @@
 // called by BNode on whatever thread writes attributes.
 #pragma once
 
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -101,6 +102,8 @@ private:
 	status_t OpenStore(VolumeState* state, bool create);
 	void Notify(VolumeState* state);
 	void DropStates();
+	// Whether fDirectory's modification time moved since the last call.
+	bool DirectoryChanged();
 	status_t Note(const NodeLocation& where, const char* attribute, bool written, type_code type,
 		const void* data, size_t size);
 	status_t IndexedVolumeFor(const NodeLocation& where, VolumeState** state);
@@ -111,7 +114,12 @@ private:
 	status_t fStatus;
 	std::string fDirectory;
 	FileDescriptor fMountFd;    // /proc/self/mountinfo, polled for changes
-	FileDescriptor fInotifyFd;  // watches fDirectory for catalog changes
+	// fDirectory's modification time when last looked at: a catalog is
+	// replaced by a rename, which changes it. No inotify watch: a process
+	// holding one cannot end before the kernel has destroyed the watch,
+	// which waits for a grace period (milliseconds on an idle machine,
+	// seconds on a loaded one), and every labelling run ends its process.
+	struct timespec fDirectoryTime = {};
 	uint64* fGeneration;       // shared mapping of the generation file, or NULL
 	uint64 fSeenGeneration;
 	bigtime_t fLastPoll;

@@ -44,7 +44,10 @@ fi
 deb="$(ls "$out"/huemark_*.deb)"
 [[ -f "$deb" ]] || { echo "deb_package: cpack wrote no package" >&2; exit 1; }
 echo "deb_package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
-dpkg-deb -f "$deb" Depends | grep -q "libsqlite3-0" || problem "Depends lacks the libraries: $(dpkg-deb -f "$deb" Depends)"
+# Linked libraries (found by dpkg-shlibdeps) and the ones loaded on first use.
+for library in libsqlite3-0 libglib2.0-0 libxml2; do
+	dpkg-deb -f "$deb" Depends | grep -q "$library" || problem "Depends lacks $library: $(dpkg-deb -f "$deb" Depends)"
+done
 
 # The folders the package puts files in, listed before and after.
 folders=()

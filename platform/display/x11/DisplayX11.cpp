@@ -40,13 +40,19 @@ X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 	fScreen = DefaultScreen(dpy);
 	fRoot = RootWindow(dpy, fScreen);
 	fScreenFrame = BRect(0, 0, DisplayWidth(dpy, fScreen) - 1, DisplayHeight(dpy, fScreen) - 1);
-	fDeleteWindow = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
-	fProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
-	fNetWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
-	fUtf8String = XInternAtom(dpy, "UTF8_STRING", False);
-	fNetWmType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
-	fNetWmState = XInternAtom(dpy, "_NET_WM_STATE", False);
-	fMotifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+	// One round trip for all of them instead of one each.
+	char* names[] = {(char*)"WM_DELETE_WINDOW", (char*)"WM_PROTOCOLS", (char*)"_NET_WM_NAME",
+		(char*)"UTF8_STRING", (char*)"_NET_WM_WINDOW_TYPE", (char*)"_NET_WM_STATE",
+		(char*)"_MOTIF_WM_HINTS"};
+	Atom atoms[7] = {};
+	XInternAtoms(dpy, names, 7, False, atoms);
+	fDeleteWindow = atoms[0];
+	fProtocols = atoms[1];
+	fNetWmName = atoms[2];
+	fUtf8String = atoms[3];
+	fNetWmType = atoms[4];
+	fNetWmState = atoms[5];
+	fMotifHints = atoms[6];
 	fScale = ReadScale();
 	fGC = XCreateGC(dpy, fRoot, 0, NULL);
 	XSetErrorHandler(quiet_error_handler);
@@ -57,10 +63,6 @@ X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 	const char* ctype = setlocale(LC_CTYPE, NULL);
 	if (ctype == NULL || strcmp(ctype, "C") == 0 || strcmp(ctype, "POSIX") == 0)
 		setlocale(LC_CTYPE, "");
-	if (XSupportsLocale()) {
-		XSetLocaleModifiers("");
-		fIM = XOpenIM(dpy, NULL, NULL, NULL);
-	}
 	std::thread([this] { EventLoop(); }).detach();
 }
 
@@ -86,6 +88,20 @@ float X11Display::ReadScale()
 		dpi = strtod(value.addr, NULL);
 	XrmDestroyDatabase(database);
 	return dpi > 0 ? snap_scale(dpi / 96) : 1;
+}
+
+XIM X11Display::InputMethod()
+{
+	// Opened at the first window that can take text: reading the locale's
+	// compose table is most of a pop-up's start, and a menu takes no text.
+	if (!fIMTried) {
+		fIMTried = true;
+		if (XSupportsLocale()) {
+			XSetLocaleModifiers("");
+			fIM = XOpenIM(fDisplay, NULL, NULL, NULL);
+		}
+	}
+	return fIM;
 }
 
 namespace {

@@ -139,7 +139,11 @@ private:
 	BRect fScreenFrame;	// pixels
 	float fScale = 1;	// set once before the event thread starts
 	GC fGC;
+	// The input method, opened by InputMethod() at the first window that
+	// takes text (event thread only), when the locale allows one.
+	XIM InputMethod();
 	XIM fIM = NULL;
+	bool fIMTried = false;
 	Atom fDeleteWindow, fProtocols, fNetWmName, fUtf8String, fNetWmType, fNetWmState, fMotifHints;
 	DisplayRequestQueue fRequests;
 	std::vector<X11Window*> fWindows;  // event thread only

@@ -40,8 +40,11 @@ void X11Display::CreateXWindow(X11Window* window)
 	SendTitle(window);
 	SendHints(window);
 	SendType(window);
-	if (fIM != NULL) {
-		window->ic = XCreateIC(fIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+	// A pop-up menu reads only keys (arrows, Return, Escape), never text,
+	// so it gets no input context and opens no input method.
+	XIM im = window->type == B_POPUP_MENU_WINDOW ? NULL : InputMethod();
+	if (im != NULL) {
+		window->ic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
 			XNClientWindow, window->xid, XNFocusWindow, window->xid, (char*)NULL);
 	}
 	fWindows.push_back(window);

@@ -1,0 +1,46 @@
+// The GIO calls the emblems make, loaded from libgio at the first batch that
+// needs them instead of at every start. GIO and GObject with the libraries
+// they pull in (libmount, libblkid, libselinux, libffi) cost a program a few
+// milliseconds and about 1.5 MB before its first window, and most runs (a
+// pop-up dismissed, a machine without a desktop session) never use them.
+// GLib itself stays linked: HarfBuzz needs it anyway.
+//
+// Threads: gio_calls may be called from any thread; the table is filled
+// once and never changes afterwards.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+
+struct GioCalls {
+	GFile* (*file_new_for_path)(const char* path);
+	GFileAttributeInfoList* (*file_query_writable_namespaces)(GFile* file,
+		GCancellable* cancellable, GError** error);
+	const GFileAttributeInfo* (*file_attribute_info_list_lookup)(GFileAttributeInfoList* list,
+		const char* name);
+	void (*file_attribute_info_list_unref)(GFileAttributeInfoList* list);
+	void (*file_query_info_async)(GFile* file, const char* attributes,
+		GFileQueryInfoFlags flags, int priority, GCancellable* cancellable,
+		GAsyncReadyCallback callback, gpointer data);
+	GFileInfo* (*file_query_info_finish)(GFile* file, GAsyncResult* result, GError** error);
+	void (*file_set_attributes_async)(GFile* file, GFileInfo* info, GFileQueryInfoFlags flags,
+		int priority, GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data);
+	gboolean (*file_set_attributes_finish)(GFile* file, GAsyncResult* result, GFileInfo** info,
+		GError** error);
+	GFileInfo* (*file_info_new)();
+	GFileAttributeType (*file_info_get_attribute_type)(GFileInfo* info, const char* attribute);
+	char** (*file_info_get_attribute_stringv)(GFileInfo* info, const char* attribute);
+	const char* (*file_info_get_attribute_string)(GFileInfo* info, const char* attribute);
+	void (*file_info_set_attribute)(GFileInfo* info, const char* attribute,
+		GFileAttributeType type, gpointer value);
+	void (*file_info_set_attribute_stringv)(GFileInfo* info, const char* attribute,
+		char** values);
+	GCancellable* (*cancellable_new)();
+	void (*cancellable_cancel)(GCancellable* cancellable);
+	GQuark (*io_error_quark)();
+	void (*object_unref)(gpointer object);
+};
+
+// The calls, or null when libgio cannot be loaded; then `why` says why.
+const GioCalls* gio_calls(std::string* why);
