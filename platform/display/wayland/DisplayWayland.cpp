@@ -28,6 +28,7 @@ WaylandDisplay::WaylandDisplay(wl_display* display, Globals* globals)
 		fSeat = static_cast<wl_seat*>(wl_registry_bind(fGlobals->registry, fGlobals->seatName,
 			&wl_seat_interface, fGlobals->seatVersion));
 		wl_seat_add_listener(fSeat, &seatListener, this);
+		fClipboard = new Clipboard(fGlobals, fSeat);
 	}
 	fCursorTheme = wl_cursor_theme_load(NULL, 24, fGlobals->shm);
 	fCursorSurface = wl_compositor_create_surface(fGlobals->compositor);

@@ -49,6 +49,7 @@
 
 #include "Keyboard.h"
 #include "ShmBuffer.h"
+#include "WaylandClipboard.h"
 #include "WaylandGlobals.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -115,6 +116,9 @@ public:
 	status_t GetPointer(BPoint* where, uint32* buttons) override;
 	std::vector<DisplayWindow*> Windows() override;
 	void VisitWindows(const std::function<void(DisplayWindow*)>& visit) override;
+	// WaylandClipboard.cpp.
+	status_t SetSelectionText(Selection which, const std::string& text) override;
+	status_t GetSelectionText(Selection which, std::string* text) override;
 
 protected:
 	void ShowFrame(DisplayWindow* base, const std::vector<BRect>& rects) override;
@@ -185,7 +189,7 @@ private:
 	void FollowPointer(WaylandWindow* window);
 	static void PointerLeave(void* data, wl_pointer*, uint32_t, wl_surface* surface);
 	static void PointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t sx, wl_fixed_t sy);
-	static void PointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button,
+	static void PointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button,
 		uint32_t state);
 	static void PointerAxis(void* data, wl_pointer*, uint32_t, uint32_t axis, wl_fixed_t value);
 	static void PointerFrame(void*, wl_pointer*) {}
@@ -194,13 +198,14 @@ private:
 	static void PointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
 
 	static void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size);
-	static void KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*);
+	static void KeyboardEnter(void* data, wl_keyboard*, uint32_t serial, wl_surface* surface,
+		wl_array*);
 	static void KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface* surface);
 
 	// Keys go to the shown pop-up while there is one, else to the window
 	// with the keyboard focus.
 	WaylandWindow* KeyTarget();
-	static void KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key,
+	static void KeyboardKey(void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key,
 		uint32_t state);
 	static void KeyboardModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed,
 		uint32_t latched, uint32_t locked, uint32_t group);
@@ -228,6 +233,10 @@ private:
 	wl_surface* fPointerSurface = NULL;
 	wl_surface* fKeyboardSurface = NULL;
 	uint32 fEnterSerial = 0;
+	// The last key, button or keyboard entry's serial: setting a selection
+	// names the input event that asked for it.
+	uint32 fInputSerial = 0;
+	Clipboard* fClipboard = NULL;	// NULL without a seat
 	wl_cursor_theme* fCursorTheme = NULL;
 	wl_surface* fCursorSurface = NULL;
 	Keyboard fKeyboard;

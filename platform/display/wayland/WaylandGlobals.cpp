@@ -6,6 +6,7 @@
 
 #include <wayland-client.h>
 
+#include "primary-selection-unstable-v1-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -80,6 +81,12 @@ void registry_global(void* data, wl_registry* registry, uint32_t name, const cha
 	} else if (strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
 		g->decorations = static_cast<zxdg_decoration_manager_v1*>(
 			bind(&zxdg_decoration_manager_v1_interface, 1));
+	} else if (strcmp(interface, wl_data_device_manager_interface.name) == 0) {
+		g->dataDevices = static_cast<wl_data_device_manager*>(
+			bind(&wl_data_device_manager_interface, 3));
+	} else if (strcmp(interface, zwp_primary_selection_device_manager_v1_interface.name) == 0) {
+		g->primarySelections = static_cast<zwp_primary_selection_device_manager_v1*>(
+			bind(&zwp_primary_selection_device_manager_v1_interface, 1));
 	}
 }
 

@@ -9,6 +9,7 @@
 #include <SupportDefs.h>
 
 struct wl_compositor;
+struct wl_data_device_manager;
 struct wl_display;
 struct wl_output;
 struct wl_registry;
@@ -17,6 +18,7 @@ struct wl_shm;
 struct wl_subcompositor;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
+struct zwp_primary_selection_device_manager_v1;
 struct zxdg_decoration_manager_v1;
 
 namespace platform::wayland {
@@ -43,6 +45,9 @@ struct Globals {
 	// and server-side decorations.
 	zwlr_layer_shell_v1* layerShell = NULL;
 	zxdg_decoration_manager_v1* decorations = NULL;
+	// Optional: the clipboard and the primary selection.
+	wl_data_device_manager* dataDevices = NULL;
+	zwp_primary_selection_device_manager_v1* primarySelections = NULL;
 	// Heap-allocated so the output listeners keep a stable pointer.
 	std::vector<Output*> outputs;
 };

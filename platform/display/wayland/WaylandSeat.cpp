@@ -164,10 +164,11 @@ void WaylandDisplay::PointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t
 	self->RoutePointer(B_MOUSE_MOVED);
 }
 
-void WaylandDisplay::PointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button,
-	uint32_t state)
+void WaylandDisplay::PointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t,
+	uint32_t button, uint32_t state)
 {
 	WaylandDisplay* self = static_cast<WaylandDisplay*>(data);
+	self->fInputSerial = serial;
 	uint32 bit = button_bit(button);
 	if (bit == 0)
 		return;
@@ -205,9 +206,11 @@ void WaylandDisplay::KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, i
 	close(fd);
 }
 
-void WaylandDisplay::KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*)
+void WaylandDisplay::KeyboardEnter(void* data, wl_keyboard*, uint32_t serial, wl_surface* surface,
+	wl_array*)
 {
 	WaylandDisplay* self = static_cast<WaylandDisplay*>(data);
+	self->fInputSerial = serial;
 	self->fKeyboardSurface = surface;
 }
 
@@ -226,10 +229,11 @@ WaylandWindow* WaylandDisplay::KeyTarget()
 	return WindowOf(fKeyboardSurface);
 }
 
-void WaylandDisplay::KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key,
+void WaylandDisplay::KeyboardKey(void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key,
 	uint32_t state)
 {
 	WaylandDisplay* self = static_cast<WaylandDisplay*>(data);
+	self->fInputSerial = serial;
 	bool press = state == WL_KEYBOARD_KEY_STATE_PRESSED;
 	Keyboard::Key translated = self->fKeyboard.Translate(key, press);
 	if (press && translated.repeats && !translated.bytes.empty())
