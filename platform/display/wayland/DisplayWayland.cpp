@@ -96,6 +96,7 @@ void WaylandDisplay::SetTitle(DisplayWindow* base, const char* title)
 		window->title = copy;
 		if (window->toplevel != NULL)
 			xdg_toplevel_set_title(window->toplevel, copy.c_str());
+		SetDecoratedTitle(window);
 		wl_display_flush(fDisplay);
 	});
 }

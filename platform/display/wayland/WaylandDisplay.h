@@ -55,6 +55,10 @@
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+struct libdecor;
+struct libdecor_configuration;
+struct libdecor_frame;
+
 namespace platform::wayland {
 
 // How long GetPointer waits for the compositor to say where the pointer is
@@ -77,6 +81,12 @@ struct WaylandWindow : DisplayWindow {
 	xdg_toplevel* toplevel = NULL;
 	zxdg_toplevel_decoration_v1* decoration = NULL;
 	wl_subsurface* subsurface = NULL;
+	// libdecor's frame around the surface where we draw the decorations
+	// (WaylandDecorations.cpp); then toplevel and xdgSurface stay NULL.
+	libdecor_frame* decorated = NULL;
+	// The compositor answered our request for server-side decorations
+	// with client-side mode.
+	bool refusedServerSide = false;
 	bool configured = false;
 	bool activated = false;
 	int32 configuredWidth = 0;
@@ -149,6 +159,23 @@ private:
 
 	static void ToplevelClose(void* data, xdg_toplevel*);
 	WaylandWindow* WindowOf(wl_surface* surface);
+
+	// --- client-side decorations (WaylandDecorations.cpp) ---------------
+
+	bool WantsClientDecorations(WaylandWindow* window) const;
+	// libdecor's context, made at the first window that needs it; false
+	// when libdecor cannot be used (the window then has no decorations).
+	bool EnsureDecorations();
+	void MapDecorated(WaylandWindow* window);
+	void UnmapDecorated(WaylandWindow* window);
+	void SendDecoratedSizeLimits(WaylandWindow* window);
+	void SetDecoratedTitle(WaylandWindow* window);
+	static void DecoratedConfigure(libdecor_frame* frame, libdecor_configuration* configuration,
+		void* data);
+	static void DecoratedClose(libdecor_frame*, void* data);
+	static void DecoratedCommit(libdecor_frame*, void* data);
+	static void DecoratedDismissPopup(libdecor_frame*, const char*, void*) {}
+	static void DecorationConfigure(void* data, zxdg_toplevel_decoration_v1*, uint32_t mode);
 
 	// --- the overlay ----------------------------------------------------
 
@@ -225,6 +252,8 @@ private:
 	std::vector<WaylandWindow*> fWindows;	// oldest first
 	WaylandWindow* fGrab = NULL;	// the shown pop-up
 	Overlay* fOverlay = NULL;
+	libdecor* fDecorations = NULL;
+	bool fDecorationsFailed = false;
 	int32 fOverlayToplevelWidth = 0;
 	int32 fOverlayToplevelHeight = 0;
 	wl_seat* fSeat = NULL;

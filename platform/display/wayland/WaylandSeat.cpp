@@ -103,6 +103,13 @@ void WaylandDisplay::PointerEnter(void* data, wl_pointer* pointer, uint32_t seri
 	wl_fixed_t sx, wl_fixed_t sy)
 {
 	WaylandDisplay* self = static_cast<WaylandDisplay*>(data);
+	if (self->WindowOf(surface) == NULL
+		&& (self->fOverlay == NULL || surface != self->fOverlay->surface)) {
+		// A title bar or border of libdecor's: its plugin has the pointer
+		// there, with its own cursors.
+		self->fPointerSurface = NULL;
+		return;
+	}
 	self->fPointerSurface = surface;
 	self->fEnterSerial = serial;
 	if (self->fCursorTheme != NULL) {
@@ -118,16 +125,29 @@ void WaylandDisplay::PointerEnter(void* data, wl_pointer* pointer, uint32_t seri
 			wl_surface_commit(self->fCursorSurface);
 		}
 	}
+	BPoint before;
+	bool wasKnown;
+	{
+		std::lock_guard<std::mutex> lock(self->fPointerLock);
+		before = self->fPointer;
+		wasKnown = self->fPointerKnown;
+	}
 	self->SetPointer(surface, sx, sy);
 	bool guessed;
+	bool still;
 	{
 		std::lock_guard<std::mutex> lock(self->fPointerLock);
 		guessed = self->fPositionGuessed;
 		self->fPositionGuessed = false;
+		still = wasKnown && self->fPointer == before;
 	}
 	if (guessed && self->fGrab != NULL && self->fOverlay != NULL
 		&& surface == self->fOverlay->surface)
 		self->FollowPointer(self->fGrab);
+	// The pop-up appearing under a pointer at rest moves nothing: a
+	// movement here would take the highlight the keys gave an item.
+	if (still && self->fGrab != NULL)
+		return;
 	self->RoutePointer(B_MOUSE_MOVED);
 }
 
