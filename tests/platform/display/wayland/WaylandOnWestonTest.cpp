@@ -203,7 +203,7 @@ TEST_F(WaylandOnWestonTest, ThePopUpOnAFullscreenToplevelOpensAtThePointerAndTak
 
 TEST_F(WaylandOnWestonTest, AWindowHasATitleBarMovesAndResizesThroughItAndClosesThroughItsCloseBox)
 {
-	auto window = Start("tests/platform/display/wayland/wl_test_window");
+	auto window = Start("tests/platform/display/wayland/wl_test_window", {"limited"});
 	ASSERT_TRUE(window->WaitForOutput("ready", 20)) << window->Output() << fWeston->Log();
 	Box content = WaitForColor(kContent);
 	ASSERT_TRUE(content.Found()) << fWeston->Log();
@@ -220,42 +220,59 @@ TEST_F(WaylandOnWestonTest, AWindowHasATitleBarMovesAndResizesThroughItAndCloses
 
 	// Dragged by its title bar, the window moves with the pointer. The
 	// compositor starts the move when our request reaches it, some motion
-	// after the press: the pointer goes on down and right step by step until
-	// the window follows, and then the window has moved as far right as down.
+	// after the press: the pointer goes on step by step (toward the middle
+	// of the output) until the window follows; then the window follows the
+	// pointer to the middle of the output, pixel for pixel.
 	int grabX = bar.left + 40, grabY = bar.top + kTitleHeight / 2;
+	int towardX = content.left + content.Width() / 2 < test::NestedWeston::kWidth / 2 ? 1 : -1;
+	int towardY = content.top + content.Height() / 2 < test::NestedWeston::kHeight / 2 ? 1 : -1;
 	ASSERT_TRUE(fWeston->Input("mousemove " + at(grabX, grabY) + " mousedown 1"));
 	Box moved;
 	int step = 0;
 	bool following = test::wait_for([&] {
-		step = std::min(step + 4, 200);
-		if (!fWeston->Input("mousemove " + at(grabX + step, grabY + step)))
+		step = std::min(step + 4, 100);
+		if (!fWeston->Input("mousemove " + at(grabX + towardX * step, grabY + towardY * step)))
 			return false;
 		moved = find_color(fWeston->Screenshot(), kContent);
 		return moved.Found() && moved.left != content.left;
 	}, 20);
-	ASSERT_TRUE(fWeston->Input("mouseup 1"));
 	ASSERT_TRUE(following);
-	EXPECT_GT(moved.left, content.left);
-	EXPECT_EQ(moved.left - content.left, moved.top - content.top);
-	EXPECT_EQ(moved.Width(), 300);
+	int dx = test::NestedWeston::kWidth / 2 - (moved.left + 150);
+	int dy = test::NestedWeston::kHeight / 2 - (moved.top + 100);
+	ASSERT_TRUE(fWeston->Input("mousemove " + at(grabX + towardX * step + dx,
+		grabY + towardY * step + dy) + " mouseup 1"));
+	Box centred = WaitForColor(kContent, moved);
+	EXPECT_EQ(centred.left, moved.left + dx);
+	EXPECT_EQ(centred.top, moved.top + dy);
+	EXPECT_EQ(centred.Width(), 300);
 
-	// Dragged by its bottom right corner, it grows, and the window kit hears
-	// of each new size.
-	int cornerX = moved.right + 4, cornerY = moved.bottom + 4;
+	// Dragged by its bottom right corner, it resizes within its size
+	// limits, and the window kit hears of each new size: out beyond the
+	// largest size, then in beyond the smallest.
+	int cornerX = centred.right + 4, cornerY = centred.bottom + 4;
 	ASSERT_TRUE(fWeston->Input("mousemove " + at(cornerX, cornerY) + " mousedown 1"));
-	step = 0;
-	bool resized = test::wait_for([&] {
-		step = std::min(step + 4, 200);
-		return fWeston->Input("mousemove " + at(cornerX + step, cornerY + step))
-			&& window->WaitForOutput("frame ", 0.05);
-	}, 20);
+	int offset = 0;
+	bool largest = test::wait_for([&] {
+		offset = std::min(offset + 10, 220);
+		return fWeston->Input("mousemove " + at(cornerX + offset, cornerY + offset))
+			&& window->WaitForOutput("frame 500 300\n", 0.02);
+	}, 30);
+	bool smallest = test::wait_for([&] {
+		offset = std::max(offset - 10, -120);
+		return fWeston->Input("mousemove " + at(cornerX + offset, cornerY + offset))
+			&& window->WaitForOutput("frame 200 150\n", 0.02);
+	}, 30);
 	ASSERT_TRUE(fWeston->Input("mouseup 1"));
-	ASSERT_TRUE(resized) << window->Output();
-	int width = 0, height = 0;
-	sscanf(window->Output().c_str() + window->Output().find("frame "), "frame %d %d", &width,
-		&height);
-	EXPECT_GT(width, 300) << window->Output();
-	EXPECT_GT(height, 200) << window->Output();
+	EXPECT_TRUE(largest) << window->Output();
+	EXPECT_TRUE(smallest) << window->Output();
+	std::istringstream lines(window->Output());
+	std::string line;
+	while (std::getline(lines, line)) {
+		int width, height;
+		if (sscanf(line.c_str(), "frame %d %d", &width, &height) != 2)
+			continue;
+		EXPECT_TRUE(width >= 200 && width <= 500 && height >= 150 && height <= 300) << line;
+	}
 
 	// The close box asks the window to quit, which ends the helper.
 	shot = fWeston->Screenshot();
