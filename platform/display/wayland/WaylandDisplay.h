@@ -1,14 +1,15 @@
 // The native Wayland display, the class and its rules; its work is in
 // DisplayWayland.cpp (the Display calls, the event loop, opening),
 // WaylandWindows.cpp (toplevels and presenting), WaylandOverlay.cpp (the
-// surface pop-ups live on) and WaylandSeat.cpp (pointer and keyboard).
+// surface pop-ups live on), WaylandSeat.cpp (pointer and keyboard),
+// WaylandDecorations.cpp (libdecor) and WaylandClipboard.cpp (selections).
 //
 // The native Wayland display: one connection per process and one event
 // thread that makes every libwayland call. Other threads hand it work
 // through the same request queue as the X11 backend.
 //
 // Windows are xdg_toplevels with server-side decorations where the
-// compositor offers them. Wayland gives a client neither the global pointer
+// compositor offers them, and with libdecor's where it does not. Wayland gives a client neither the global pointer
 // position nor a grab, so a pop-up menu lives on an overlay: a transparent
 // surface over the whole output (a layer-shell overlay where the compositor
 // has layer-shell, a fullscreen toplevel elsewhere) that takes the keyboard
@@ -24,7 +25,8 @@
 //
 // Threads and locks:
 // - Only the event thread touches the connection, the protocol objects and
-//   the WaylandWindow fields below.
+//   the WaylandWindow fields below. libdecor and its plugin share the
+//   default queue, so they too run only there, inside our dispatch.
 // - Other threads hand the event thread work through fRequests
 //   (DisplayRequestQueue); synchronous requests wait for their result, and
 //   the event thread runs them inline.
