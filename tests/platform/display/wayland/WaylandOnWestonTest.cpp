@@ -230,7 +230,8 @@ TEST_F(WaylandOnWestonTest, AWindowHasATitleBarMovesAndResizesThroughItAndCloses
 	Box moved;
 	int step = 0;
 	bool following = test::wait_for([&] {
-		step = std::min(step + 4, 100);
+		// On to 100 pixels, then back and forth there.
+		step = step < 100 ? step + 4 : step == 100 ? 96 : 100;
 		if (!fWeston->Input("mousemove " + at(grabX + towardX * step, grabY + towardY * step)))
 			return false;
 		moved = find_color(fWeston->Screenshot(), kContent);
@@ -248,14 +249,15 @@ TEST_F(WaylandOnWestonTest, AWindowHasATitleBarMovesAndResizesThroughItAndCloses
 
 	// Dragged by its bottom right corner, it resizes within its size
 	// limits, and the window kit hears of each new size: out beyond the
-	// largest size, then in beyond the smallest.
+	// largest size, then in beyond the smallest. The resize starts some
+	// motion after the press, as the move did; there is room for that.
 	int cornerX = centred.right + 4, cornerY = centred.bottom + 4;
 	ASSERT_TRUE(fWeston->Input("mousemove " + at(cornerX, cornerY) + " mousedown 1"));
 	int offset = 0;
 	bool largest = test::wait_for([&] {
 		offset = std::min(offset + 10, 220);
 		return fWeston->Input("mousemove " + at(cornerX + offset, cornerY + offset))
-			&& window->WaitForOutput("frame 500 300\n", 0.02);
+			&& window->WaitForOutput("frame 400 260\n", 0.02);
 	}, 30);
 	bool smallest = test::wait_for([&] {
 		offset = std::max(offset - 10, -120);
@@ -271,7 +273,7 @@ TEST_F(WaylandOnWestonTest, AWindowHasATitleBarMovesAndResizesThroughItAndCloses
 		int width, height;
 		if (sscanf(line.c_str(), "frame %d %d", &width, &height) != 2)
 			continue;
-		EXPECT_TRUE(width >= 200 && width <= 500 && height >= 150 && height <= 300) << line;
+		EXPECT_TRUE(width >= 200 && width <= 400 && height >= 150 && height <= 260) << line;
 	}
 
 	// The close box asks the window to quit, which ends the helper.

@@ -2,7 +2,7 @@
 // once it has shown a frame, "frame W H" when the compositor resizes it,
 // "down X Y BUTTONS" for each click (view coordinates), "quit" when asked to
 // close; ends when the window is gone. "fixed" makes its size fixed,
-// "limited" keeps it between 200x150 and 500x300.
+// "limited" keeps it between 200x150 and 400x260.
 #include <cstdio>
 #include <cstring>
 
@@ -40,7 +40,7 @@ public:
 	{
 		AddChild(new ClickView(Bounds()));
 		if (limited)
-			SetSizeLimits(199, 499, 149, 299);
+			SetSizeLimits(199, 399, 149, 259);
 	}
 
 	void FrameResized(float width, float height) override
