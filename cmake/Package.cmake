@@ -18,7 +18,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded with dlopen on first use (GioCalls, XmlCalls), so dpkg-shlibdeps
 # cannot see them; the libraries shlibdeps finds are added to these.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libglib2.0-0 (>= 2.74), libxml2 (>= 2.9)")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, shared-mime-info")
+# The cairo plugin draws the title bars where a Wayland compositor draws none.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, shared-mime-info, libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.zendrik.example/huemark")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # Only the programs: the build tree also holds tests, benchmarks and tools.

@@ -29,6 +29,7 @@ WaylandDisplay::WaylandDisplay(wl_display* display, Globals* globals)
 		fSeat = static_cast<wl_seat*>(wl_registry_bind(fGlobals->registry, fGlobals->seatName,
 			&wl_seat_interface, fGlobals->seatVersion));
 		wl_seat_add_listener(fSeat, &seatListener, this);
+		fClipboard = new Clipboard(fGlobals, fSeat);
 	}
 	fFixedScale = scale_from_environment();
 	fGlobals->outputsChanged = [this] {
@@ -106,6 +107,7 @@ void WaylandDisplay::SetTitle(DisplayWindow* base, const char* title)
 		window->title = copy;
 		if (window->toplevel != NULL)
 			xdg_toplevel_set_title(window->toplevel, copy.c_str());
+		SetDecoratedTitle(window);
 		wl_display_flush(fDisplay);
 	});
 }

@@ -1,14 +1,15 @@
 // The native Wayland display, the class and its rules; its work is in
 // DisplayWayland.cpp (the Display calls, the event loop, opening),
 // WaylandWindows.cpp (toplevels and presenting), WaylandOverlay.cpp (the
-// surface pop-ups live on) and WaylandSeat.cpp (pointer and keyboard).
+// surface pop-ups live on), WaylandSeat.cpp (pointer and keyboard),
+// WaylandDecorations.cpp (libdecor) and WaylandClipboard.cpp (selections).
 //
 // The native Wayland display: one connection per process and one event
 // thread that makes every libwayland call. Other threads hand it work
 // through the same request queue as the X11 backend.
 //
 // Windows are xdg_toplevels with server-side decorations where the
-// compositor offers them. Wayland gives a client neither the global pointer
+// compositor offers them, and with libdecor's where it does not. Wayland gives a client neither the global pointer
 // position nor a grab, so a pop-up menu lives on an overlay: a transparent
 // surface over the whole output (a layer-shell overlay where the compositor
 // has layer-shell, a fullscreen toplevel elsewhere) that takes the keyboard
@@ -37,7 +38,8 @@
 //
 // Threads and locks:
 // - Only the event thread touches the connection, the protocol objects and
-//   the WaylandWindow fields below.
+//   the WaylandWindow fields below. libdecor and its plugin share the
+//   default queue, so they too run only there, inside our dispatch.
 // - Other threads hand the event thread work through fRequests
 //   (DisplayRequestQueue); synchronous requests wait for their result, and
 //   the event thread runs them inline.
@@ -62,12 +64,17 @@
 
 #include "Keyboard.h"
 #include "ShmBuffer.h"
+#include "WaylandClipboard.h"
 #include "WaylandGlobals.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
+
+struct libdecor;
+struct libdecor_configuration;
+struct libdecor_frame;
 
 namespace platform::wayland {
 
@@ -91,6 +98,12 @@ struct WaylandWindow : DisplayWindow {
 	xdg_toplevel* toplevel = NULL;
 	zxdg_toplevel_decoration_v1* decoration = NULL;
 	wl_subsurface* subsurface = NULL;
+	// libdecor's frame around the surface where we draw the decorations
+	// (WaylandDecorations.cpp); then toplevel and xdgSurface stay NULL.
+	libdecor_frame* decorated = NULL;
+	// The compositor answered our request for server-side decorations
+	// with client-side mode.
+	bool refusedServerSide = false;
 	bool configured = false;
 	bool activated = false;
 	int32 configuredWidth = 0;
@@ -134,6 +147,9 @@ public:
 	status_t GetPointer(BPoint* where, uint32* buttons) override;
 	std::vector<DisplayWindow*> Windows() override;
 	void VisitWindows(const std::function<void(DisplayWindow*)>& visit) override;
+	// WaylandClipboard.cpp.
+	status_t SetSelectionText(Selection which, const std::string& text) override;
+	status_t GetSelectionText(Selection which, std::string* text) override;
 
 protected:
 	void ShowFrame(DisplayWindow* base, const std::vector<BRect>& rects) override;
@@ -178,6 +194,23 @@ private:
 	// and the scale may be fractional.
 	bool UsesViewport() const;
 
+	// --- client-side decorations (WaylandDecorations.cpp) ---------------
+
+	bool WantsClientDecorations(WaylandWindow* window) const;
+	// libdecor's context, made at the first window that needs it; false
+	// when libdecor cannot be used (the window then has no decorations).
+	bool EnsureDecorations();
+	void MapDecorated(WaylandWindow* window);
+	void UnmapDecorated(WaylandWindow* window);
+	void SendDecoratedSizeLimits(WaylandWindow* window);
+	void SetDecoratedTitle(WaylandWindow* window);
+	static void DecoratedConfigure(libdecor_frame* frame, libdecor_configuration* configuration,
+		void* data);
+	static void DecoratedClose(libdecor_frame*, void* data);
+	static void DecoratedCommit(libdecor_frame*, void* data);
+	static void DecoratedDismissPopup(libdecor_frame*, const char*, void*) {}
+	static void DecorationConfigure(void* data, zxdg_toplevel_decoration_v1*, uint32_t mode);
+
 	// --- the overlay ----------------------------------------------------
 
 	void EnsureOverlay();
@@ -217,7 +250,7 @@ private:
 	void FollowPointer(WaylandWindow* window);
 	static void PointerLeave(void* data, wl_pointer*, uint32_t, wl_surface* surface);
 	static void PointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t sx, wl_fixed_t sy);
-	static void PointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button,
+	static void PointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button,
 		uint32_t state);
 	static void PointerAxis(void* data, wl_pointer*, uint32_t, uint32_t axis, wl_fixed_t value);
 	static void PointerFrame(void*, wl_pointer*) {}
@@ -226,13 +259,14 @@ private:
 	static void PointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
 
 	static void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size);
-	static void KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*);
+	static void KeyboardEnter(void* data, wl_keyboard*, uint32_t serial, wl_surface* surface,
+		wl_array*);
 	static void KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface* surface);
 
 	// Keys go to the shown pop-up while there is one, else to the window
 	// with the keyboard focus.
 	WaylandWindow* KeyTarget();
-	static void KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key,
+	static void KeyboardKey(void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key,
 		uint32_t state);
 	static void KeyboardModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed,
 		uint32_t latched, uint32_t locked, uint32_t group);
@@ -253,6 +287,8 @@ private:
 	std::vector<WaylandWindow*> fWindows;	// oldest first
 	WaylandWindow* fGrab = NULL;	// the shown pop-up
 	Overlay* fOverlay = NULL;
+	libdecor* fDecorations = NULL;
+	bool fDecorationsFailed = false;
 	int32 fOverlayToplevelWidth = 0;
 	int32 fOverlayToplevelHeight = 0;
 	wl_seat* fSeat = NULL;
@@ -261,6 +297,10 @@ private:
 	wl_surface* fPointerSurface = NULL;
 	wl_surface* fKeyboardSurface = NULL;
 	uint32 fEnterSerial = 0;
+	// The last key, button or keyboard entry's serial: setting a selection
+	// names the input event that asked for it.
+	uint32 fInputSerial = 0;
+	Clipboard* fClipboard = NULL;	// NULL without a seat
 	wl_cursor_theme* fCursorTheme = NULL;
 	int32 fCursorScale = 1;
 	wl_surface* fCursorSurface = NULL;

@@ -8,6 +8,7 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "primary-selection-unstable-v1-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -93,6 +94,12 @@ void registry_global(void* data, wl_registry* registry, uint32_t name, const cha
 			bind(&wp_fractional_scale_manager_v1_interface, 1));
 	} else if (strcmp(interface, wp_viewporter_interface.name) == 0) {
 		g->viewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
+	} else if (strcmp(interface, wl_data_device_manager_interface.name) == 0) {
+		g->dataDevices = static_cast<wl_data_device_manager*>(
+			bind(&wl_data_device_manager_interface, 3));
+	} else if (strcmp(interface, zwp_primary_selection_device_manager_v1_interface.name) == 0) {
+		g->primarySelections = static_cast<zwp_primary_selection_device_manager_v1*>(
+			bind(&zwp_primary_selection_device_manager_v1_interface, 1));
 	}
 }
 

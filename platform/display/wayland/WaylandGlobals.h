@@ -10,6 +10,7 @@
 #include <SupportDefs.h>
 
 struct wl_compositor;
+struct wl_data_device_manager;
 struct wl_display;
 struct wl_output;
 struct wl_registry;
@@ -18,6 +19,7 @@ struct wl_shm;
 struct wl_subcompositor;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
+struct zwp_primary_selection_device_manager_v1;
 struct zxdg_decoration_manager_v1;
 struct wp_fractional_scale_manager_v1;
 struct wp_viewporter;
@@ -51,6 +53,9 @@ struct Globals {
 	// when both are there.
 	wp_fractional_scale_manager_v1* fractionalScale = NULL;
 	wp_viewporter* viewporter = NULL;
+	// Optional: the clipboard and the primary selection.
+	wl_data_device_manager* dataDevices = NULL;
+	zwp_primary_selection_device_manager_v1* primarySelections = NULL;
 	// Heap-allocated so the output listeners keep a stable pointer.
 	std::vector<Output*> outputs;
 	// Called on the event thread when an output has told all of a change

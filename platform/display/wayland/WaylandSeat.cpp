@@ -103,6 +103,13 @@ void WaylandDisplay::PointerEnter(void* data, wl_pointer* pointer, uint32_t seri
 	wl_fixed_t sx, wl_fixed_t sy)
 {
 	WaylandDisplay* self = static_cast<WaylandDisplay*>(data);
+	if (self->WindowOf(surface) == NULL
+		&& (self->fOverlay == NULL || surface != self->fOverlay->surface)) {
+		// A title bar or border of libdecor's: its plugin has the pointer
+		// there, with its own cursors.
+		self->fPointerSurface = NULL;
+		return;
+	}
 	self->fPointerSurface = surface;
 	self->fEnterSerial = serial;
 	if (self->fCursorTheme != NULL) {
@@ -124,16 +131,29 @@ void WaylandDisplay::PointerEnter(void* data, wl_pointer* pointer, uint32_t seri
 			wl_surface_commit(self->fCursorSurface);
 		}
 	}
+	BPoint before;
+	bool wasKnown;
+	{
+		std::lock_guard<std::mutex> lock(self->fPointerLock);
+		before = self->fPointer;
+		wasKnown = self->fPointerKnown;
+	}
 	self->SetPointer(surface, sx, sy);
 	bool guessed;
+	bool still;
 	{
 		std::lock_guard<std::mutex> lock(self->fPointerLock);
 		guessed = self->fPositionGuessed;
 		self->fPositionGuessed = false;
+		still = wasKnown && self->fPointer == before;
 	}
 	if (guessed && self->fGrab != NULL && self->fOverlay != NULL
 		&& surface == self->fOverlay->surface)
 		self->FollowPointer(self->fGrab);
+	// The pop-up appearing under a pointer at rest moves nothing: a
+	// movement here would take the highlight the keys gave an item.
+	if (still && self->fGrab != NULL)
+		return;
 	self->RoutePointer(B_MOUSE_MOVED);
 }
 
@@ -170,10 +190,11 @@ void WaylandDisplay::PointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t
 	self->RoutePointer(B_MOUSE_MOVED);
 }
 
-void WaylandDisplay::PointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button,
-	uint32_t state)
+void WaylandDisplay::PointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t,
+	uint32_t button, uint32_t state)
 {
 	WaylandDisplay* self = static_cast<WaylandDisplay*>(data);
+	self->fInputSerial = serial;
 	uint32 bit = button_bit(button);
 	if (bit == 0)
 		return;
@@ -211,9 +232,11 @@ void WaylandDisplay::KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, i
 	close(fd);
 }
 
-void WaylandDisplay::KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*)
+void WaylandDisplay::KeyboardEnter(void* data, wl_keyboard*, uint32_t serial, wl_surface* surface,
+	wl_array*)
 {
 	WaylandDisplay* self = static_cast<WaylandDisplay*>(data);
+	self->fInputSerial = serial;
 	self->fKeyboardSurface = surface;
 }
 
@@ -232,10 +255,11 @@ WaylandWindow* WaylandDisplay::KeyTarget()
 	return WindowOf(fKeyboardSurface);
 }
 
-void WaylandDisplay::KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key,
+void WaylandDisplay::KeyboardKey(void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key,
 	uint32_t state)
 {
 	WaylandDisplay* self = static_cast<WaylandDisplay*>(data);
+	self->fInputSerial = serial;
 	bool press = state == WL_KEYBOARD_KEY_STATE_PRESSED;
 	Keyboard::Key translated = self->fKeyboard.Translate(key, press);
 	if (press && translated.repeats && !translated.bytes.empty())

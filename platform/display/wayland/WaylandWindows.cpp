@@ -45,6 +45,10 @@ void WaylandDisplay::Map(WaylandWindow* window)
 		fGrab = window;
 		return;
 	}
+	if (WantsClientDecorations(window) && EnsureDecorations()) {
+		MapDecorated(window);
+		return;
+	}
 	static const xdg_surface_listener surfaceListener = {.configure = SurfaceConfigure};
 	static const xdg_toplevel_listener toplevelListener = {
 		.configure = ToplevelConfigure, .close = ToplevelClose,
@@ -59,6 +63,9 @@ void WaylandDisplay::Map(WaylandWindow* window)
 	if (fGlobals->decorations != NULL && window->type != B_BORDERED_WINDOW) {
 		window->decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(
 			fGlobals->decorations, window->toplevel);
+		static const zxdg_toplevel_decoration_v1_listener decorationListener = {
+			.configure = DecorationConfigure};
+		zxdg_toplevel_decoration_v1_add_listener(window->decoration, &decorationListener, window);
 		zxdg_toplevel_decoration_v1_set_mode(window->decoration,
 			ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
 	}
@@ -77,6 +84,7 @@ void WaylandDisplay::Unmap(WaylandWindow* window)
 		fPointerSurface = NULL;
 	if (fKeyboardSurface != NULL && fKeyboardSurface == window->surface)
 		fKeyboardSurface = NULL;
+	UnmapDecorated(window);
 	if (window->decoration != NULL)
 		zxdg_toplevel_decoration_v1_destroy(window->decoration);
 	if (window->toplevel != NULL)
@@ -110,6 +118,10 @@ void WaylandDisplay::Unmap(WaylandWindow* window)
 
 void WaylandDisplay::SendSizeLimits(WaylandWindow* window)
 {
+	if (window->decorated != NULL) {
+		SendDecoratedSizeLimits(window);
+		return;
+	}
 	if (window->toplevel == NULL)
 		return;
 	xdg_toplevel_set_min_size(window->toplevel, (int32_t)window->minWidth + 1,

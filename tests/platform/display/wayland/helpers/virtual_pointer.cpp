@@ -2,6 +2,7 @@
 // a virtual pointer (wlroots' protocol) driven by lines on standard input.
 //   "move X Y"   absolute move, output coordinates
 //   "down" / "up" / "click"   the left button
+//   "middle"     a click of the middle button
 //   "wheel N"    N wheel steps down (negative: up)
 // Each command is answered "ok" once the compositor has processed it (a
 // round trip); "ready" is printed first.
@@ -85,8 +86,8 @@ int main()
 	while (fgets(line, sizeof(line), stdin) != NULL) {
 		unsigned x, y;
 		int steps;
-		auto button = [&](bool down) {
-			zwlr_virtual_pointer_v1_button(pointer, sTime++, BTN_LEFT,
+		auto button = [&](bool down, uint32_t which = BTN_LEFT) {
+			zwlr_virtual_pointer_v1_button(pointer, sTime++, which,
 				down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
 			zwlr_virtual_pointer_v1_frame(pointer);
 		};
@@ -100,6 +101,9 @@ int main()
 		} else if (strncmp(line, "click", 5) == 0) {
 			button(true);
 			button(false);
+		} else if (strncmp(line, "middle", 6) == 0) {
+			button(true, BTN_MIDDLE);
+			button(false, BTN_MIDDLE);
 		} else if (sscanf(line, "wheel %d", &steps) == 1) {
 			zwlr_virtual_pointer_v1_axis_discrete(pointer, sTime++, WL_POINTER_AXIS_VERTICAL_SCROLL,
 				wl_fixed_from_int(10 * steps), steps);

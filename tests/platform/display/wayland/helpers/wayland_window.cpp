@@ -1,7 +1,8 @@
 // A window on the Wayland display for the backend's tests. Prints "ready"
 // once it has shown a frame, "frame W H" when the compositor resizes it,
 // "down X Y BUTTONS" for each click (view coordinates), "quit" when asked to
-// close; ends when the window is gone. "fixed" makes its size fixed.
+// close; ends when the window is gone. "fixed" makes its size fixed,
+// "limited" keeps it between 200x150 and 400x260.
 #include <cstdio>
 #include <cstring>
 
@@ -34,10 +35,12 @@ public:
 
 class TestWindow : public BWindow {
 public:
-	TestWindow(bool fixed)
+	TestWindow(bool fixed, bool limited)
 		: BWindow(BRect(0, 0, 299, 199), "Tiled", B_TITLED_WINDOW, fixed ? (uint32)B_NOT_RESIZABLE : 0u)
 	{
 		AddChild(new ClickView(Bounds()));
+		if (limited)
+			SetSizeLimits(199, 399, 149, 259);
 	}
 
 	void FrameResized(float width, float height) override
@@ -60,7 +63,8 @@ public:
 int main(int argc, char** argv)
 {
 	bool fixed = argc > 1 && strcmp(argv[1], "fixed") == 0;
-	TestWindow* window = new TestWindow(fixed);
+	bool limited = argc > 1 && strcmp(argv[1], "limited") == 0;
+	TestWindow* window = new TestWindow(fixed, limited);
 	window->Show();
 	thread_id thread = window->Thread();
 	if (platform::testing::find_window("Tiled", 10000000) == NULL)
