@@ -46,6 +46,7 @@ X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 	fNetWmState = XInternAtom(dpy, "_NET_WM_STATE", False);
 	fMotifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
 	fGC = XCreateGC(dpy, fRoot, 0, NULL);
+	WatchScreenChanges();
 	XSetErrorHandler(quiet_error_handler);
 	XSetIOErrorHandler(io_error_handler);
 	// Input methods attach only under the user's character type. Only

@@ -69,8 +69,9 @@ public:
 	void SetSizeLimits(DisplayWindow* base, float minWidth, float maxWidth, float minHeight,
 		float maxHeight) override;
 	void Activate(DisplayWindow* base) override;
-	BRect ScreenFrame() override { return fScreenFrame; }
-	BRect MonitorFrame(BPoint where) override;  // X11Monitors.cpp
+	// Both in X11Monitors.cpp; the screen frame follows RandR's notices.
+	BRect ScreenFrame() override;
+	BRect MonitorFrame(BPoint where) override;
 
 	status_t GetPointer(BPoint* where, uint32* buttons) override;
 	std::vector<DisplayWindow*> Windows() override;
@@ -100,6 +101,10 @@ private:
 	// --- events ---------------------------------------------------------
 
 	void HandleEvent(XEvent& event);
+	// RandR: asks for screen-change notices; true when `event` was one
+	// (the screen frame is then re-read and every window told).
+	void WatchScreenChanges();
+	bool HandleScreenEvent(XEvent& event);
 	void HandleKey(X11Window* window, XKeyEvent& key, bool press);
 
 	// --- selections (event thread only, but the two public calls) --------
@@ -122,7 +127,10 @@ private:
 	::Display* fDisplay;
 	int fScreen;
 	::Window fRoot;
+	// Written by the event thread on a screen change, read by any thread.
+	std::mutex fScreenLock;
 	BRect fScreenFrame;
+	int fRandREventBase = -1;  // -1 without RandR
 	GC fGC;
 	XIM fIM = NULL;
 	Atom fDeleteWindow, fProtocols, fNetWmName, fUtf8String, fNetWmType, fNetWmState, fMotifHints;
