@@ -67,6 +67,25 @@ public:
 	ChildLines& operator=(const ChildLines&) = delete;
 
 	bool Started() const { return fPid > 0 && fOut >= 0; }
+
+	// Asks the child to end (SIGTERM), so it can take its own children
+	// with it; killed after `seconds` if it has not.
+	void Terminate(double seconds = 10)
+	{
+		if (fPid <= 0)
+			return;
+		kill(fPid, SIGTERM);
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+		while (waitpid(fPid, nullptr, WNOHANG) != fPid) {
+			if (std::chrono::steady_clock::now() >= deadline) {
+				kill(fPid, SIGKILL);
+				waitpid(fPid, nullptr, 0);
+				break;
+			}
+			usleep(1000);
+		}
+		fPid = -1;
+	}
 	pid_t Pid() const { return fPid; }
 
 	// The next line without its newline; "" after `seconds` or at the end.
