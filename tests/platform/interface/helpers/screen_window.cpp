@@ -1,9 +1,11 @@
 // A titled window on the X display for the screen-change tests:
-//   screen_window LEFT TOP RIGHT BOTTOM
+//   screen_window LEFT TOP RIGHT BOTTOM [watch]
 // prints "ready" once shown, then after each screen change, once the window
 // kit has dealt with it, "settled SCREEN_L T R B FRAME_L T R B": what
-// BScreen::Frame says then and where the window is. It ends when killed or
-// after 60 seconds.
+// BScreen::Frame says then and where the window is. With "watch" (for a
+// display that sends windows no screen change) the main thread prints
+// "screen L T R B" whenever BScreen::Frame answers something new instead.
+// It ends when killed or after 60 seconds.
 #include <cstdio>
 #include <cstdlib>
 
@@ -53,13 +55,28 @@ public:
 
 int main(int argc, char** argv)
 {
-	if (argc != 5)
+	if (argc != 5 && argc != 6)
 		return 2;
 	BRect frame(atof(argv[1]), atof(argv[2]), atof(argv[3]), atof(argv[4]));
 	ScreenWindow* window = new ScreenWindow(frame);
 	window->Show();
 	printf("ready\n");
 	fflush(stdout);
+	if (argc == 6) {
+		BRect last;
+		for (int i = 0; i < 6000; i++) {
+			BRect now = BScreen().Frame();
+			if (now != last) {
+				printf("screen");
+				print_rect(now);
+				printf("\n");
+				fflush(stdout);
+				last = now;
+			}
+			snooze(10000);
+		}
+		return 0;
+	}
 	snooze(60000000);
 	return 0;
 }
