@@ -10,7 +10,7 @@
 // messages), X11Windows.cpp (X windows: creation, hints, grabs, putting
 // pixels), X11Input.cpp (X key and button state in our terms),
 // X11Selections.cpp (the clipboard and the primary selection),
-// X11Monitors.cpp (RandR monitors).
+// X11Monitors.cpp (RandR: the screen's size, its changes and monitors).
 //
 // Threads and locks:
 // - Only the event thread touches the X connection, the XIM and the

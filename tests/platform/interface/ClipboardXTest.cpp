@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ChildLines.h"
 #include "PrivateX.h"
@@ -43,6 +44,13 @@ protected:
 	{
 		return test::command_output(std::string("xclip -o -selection ") + selection
 			+ " 2>/dev/null");
+	}
+	// xclip offering its standard input and staying to answer (-quiet
+	// keeps it in the foreground, so it goes with the test; its chatter on
+	// standard error is not wanted).
+	static std::vector<std::string> Offer(const std::string& selection)
+	{
+		return {"sh", "-c", "exec xclip -i -quiet -selection " + selection + " 2>/dev/null"};
 	}
 	static void Click(const char* x, int button = 1, int repeat = 1)
 	{
@@ -80,7 +88,7 @@ TEST_F(ClipboardXTest, CopiedTextIsWhatAnotherProgramReads)
 
 TEST_F(ClipboardXTest, TextCopiedInAnotherProgramPastes)
 {
-	test::ChildLines owner({"xclip", "-i", "-quiet", "-selection", "clipboard"}, kTheirs, true);
+	test::ChildLines owner(Offer("clipboard"), kTheirs, true);
 	ASSERT_TRUE(owner.Started());
 	ASSERT_TRUE(test::wait_for([] { return Read("clipboard") == kTheirs; }));
 	Click(kFieldX);
@@ -92,9 +100,7 @@ TEST_F(ClipboardXTest, TextCopiedInAnotherProgramPastes)
 // An older program that offers only Latin-1 (STRING) is asked for that.
 TEST_F(ClipboardXTest, TextOfferedOnlyAsLatin1PastesAsUtf8)
 {
-	test::ChildLines owner({"xclip", "-i", "-quiet", "-selection", "clipboard", "-target",
-							   "STRING"},
-		"Z\xfcrich", true);
+	test::ChildLines owner(Offer("clipboard -target STRING"), "Z\xfcrich", true);
 	ASSERT_TRUE(owner.Started());
 	ASSERT_TRUE(test::wait_for([] { return Read("clipboard -target STRING") == "Z\xfcrich"; }));
 	Click(kFieldX);
@@ -113,7 +119,7 @@ TEST_F(ClipboardXTest, TripleClickMakesTheTextThePrimarySelection)
 
 TEST_F(ClipboardXTest, MiddleClickPastesAnotherProgramsPrimarySelection)
 {
-	test::ChildLines owner({"xclip", "-i", "-quiet", "-selection", "primary"}, kTheirs, true);
+	test::ChildLines owner(Offer("primary"), kTheirs, true);
 	ASSERT_TRUE(owner.Started());
 	ASSERT_TRUE(test::wait_for([] { return Read("primary") == kTheirs; }));
 	Click(kPastTheTextX, 2);

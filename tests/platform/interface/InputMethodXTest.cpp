@@ -60,6 +60,8 @@ protected:
 	{
 		if (daemon != nullptr)
 			daemon->Terminate();
+		unsetenv("GSETTINGS_BACKEND");
+		unsetenv("NO_AT_BRIDGE");
 	}
 
 	test::Watchdog watchdog{90, "InputMethodXTest"};
