@@ -184,7 +184,7 @@ TEST(VolumesRootRowTest, TheRootRowsCheckBoxIsWhole)
 	test::TempDir dir;
 	std::string raw = dir.file("root.raw");
 	test::ChildLines child({test::binary_path("tests/indexer/with_tmpfs_root"),
-		test::sandbox_root(), test::binary_path("tests/indexer"),
+		dir.file("root"), test::sandbox_root(), test::binary_path("tests/indexer"),
 		// The sanitizers' suppression files, named by the environment.
 		test::source_path("dev"), "--",
 		test::binary_path("tests/indexer/volumes_offscreen"), raw});

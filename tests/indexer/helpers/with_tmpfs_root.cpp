@@ -1,12 +1,14 @@
 // Runs a program with a tmpfs as its "/", so that its mount table has a
 // root volume whatever the machine's root file system is (one without
 // user attributes, such as some container roots, gives no "/" row):
-//   with_tmpfs_root FOLDER... -- PROGRAM ARGS...
-// In a mount namespace of its own (root only), a fresh tmpfs gets /usr,
+//   with_tmpfs_root ROOT FOLDER... -- PROGRAM ARGS...
+// In a mount namespace of its own (root only), a fresh tmpfs mounted on the
+// empty folder ROOT (made if missing; the caller removes it) gets /usr,
 // /etc, /dev and each FOLDER bound in at the same places, /proc mounted
 // anew and the merged-/usr links (/bin, /lib...) copied; then the process
 // changes its root to it and runs PROGRAM. Nothing leaks to the machine:
 // the namespace goes with the process.
+#include <errno.h>
 #include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -43,7 +45,9 @@ bool bind(const std::string& root, const std::string& folder)
 
 int main(int argc, char** argv)
 {
-	int program = 1;
+	if (argc < 2)
+		return 2;
+	int program = 2;
 	while (program < argc && strcmp(argv[program], "--") != 0)
 		program++;
 	if (program + 1 >= argc)
@@ -52,8 +56,9 @@ int main(int argc, char** argv)
 		fprintf(stderr, "with_tmpfs_root: no mount namespace: %s\n", strerror(errno));
 		return 3;
 	}
-	char root[] = "/tmp/with-tmpfs-root-XXXXXX";
-	if (mkdtemp(root) == NULL || mount("huemark-root", root, "tmpfs", 0, "size=8m") != 0) {
+	const char* root = argv[1];
+	if ((mkdir(root, 0755) != 0 && errno != EEXIST)
+		|| mount("huemark-root", root, "tmpfs", 0, "size=8m") != 0) {
 		fprintf(stderr, "with_tmpfs_root: no tmpfs: %s\n", strerror(errno));
 		return 4;
 	}
@@ -61,7 +66,7 @@ int main(int argc, char** argv)
 	for (const char* folder : {"/usr", "/etc", "/dev"})
 		if (!bind(base, folder))
 			return 5;
-	for (int i = 1; i < program; i++)
+	for (int i = 2; i < program; i++)
 		if (!bind(base, argv[i]))
 			return 5;
 	if (!make_path(base + "/proc") || mount("proc", (base + "/proc").c_str(), "proc", 0, NULL) != 0)
