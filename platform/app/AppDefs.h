@@ -27,6 +27,8 @@ enum : uint32 {
 	B_WINDOW_MOVED = '_WMV',
 	B_WINDOW_RESIZED = '_WRS',
 	B_ZOOM = '_WZM',
+	// The screen's size or monitors changed; "frame" is the new screen frame.
+	B_SCREEN_CHANGED = '_SCH',
 	B_CONTROL_INVOKED = '_CIV',
 	B_VALUE_CHANGED = '_VCH',
 

@@ -133,8 +133,10 @@ public:
 
 	virtual BRect ScreenFrame() = 0;
 	// The monitor holding `where` (screen coordinates), for what must stay
-	// on one monitor, such as a pop-up menu; the whole screen where the
-	// backend knows no monitors.
+	// on one monitor, such as a pop-up menu, or the nearest one when none
+	// holds it; the whole screen where the backend knows no monitors.
+	// Both frames follow screen changes, which each window also gets as
+	// B_SCREEN_CHANGED.
 	virtual BRect MonitorFrame(BPoint where);
 	// The pointer's position in screen coordinates and the buttons held.
 	virtual status_t GetPointer(BPoint* where, uint32* buttons) = 0;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include <GraphicsDefs.h>
 #include <InterfaceDefs.h>
 #include <Looper.h>
 #include <Point.h>
@@ -131,6 +132,10 @@ public:
 	virtual void Zoom(BPoint origin, float width, float height);
 	void Zoom();
 	virtual void WorkspacesChanged(uint32 oldWorkspaces, uint32 newWorkspaces) {}
+	// The screen changed size or monitors (B_SCREEN_CHANGED). Afterwards the
+	// window kit brings a window the change left off the screen back onto
+	// it, whatever the hook did.
+	virtual void ScreenChanged(BRect screenFrame, color_space depth);
 	virtual void MenusBeginning() {}
 	virtual void MenusEnded() {}
 
@@ -157,6 +162,7 @@ private:
 	void ApplyScale(float scale);
 	void SizeCanvas();
 	void ApplyFramePosition(BPoint where, bool notifyHook);
+	void KeepOnScreen();
 	void ConstrainSize(float* width, float* height) const;
 	void SendSizeLimits();
 	void HandleMouse(BMessage* message);

@@ -161,6 +161,35 @@ void BWindow::SetTitle(const char* title)
 		Display::Get()->SetTitle(fDisplayWindow, fTitle.c_str());
 }
 
+void BWindow::ScreenChanged(BRect screenFrame, color_space depth) {}
+
+// After a screen change: a window no longer wholly on the screen, or whose
+// middle is on no monitor any more (one was switched off), moves onto the
+// monitor nearest its middle, as far as it must and no further, keeping
+// its size. Where it is larger than the monitor its left-top corner stays
+// visible, since the title bar and the first controls are there. Pop-ups
+// are placed afresh each time they open and are left alone.
+void BWindow::KeepOnScreen()
+{
+	if (fDisplayWindow == NULL || fType == B_POPUP_MENU_WINDOW)
+		return;
+	Display* display = Display::Get();
+	BRect screen = display->ScreenFrame();
+	BPoint middle((fFrame.left + fFrame.right) / 2, (fFrame.top + fFrame.bottom) / 2);
+	BPoint probe(std::clamp(middle.x, screen.left, screen.right),
+		std::clamp(middle.y, screen.top, screen.bottom));
+	BRect monitor = display->MonitorFrame(probe);
+	bool onScreen = screen.Contains(fFrame);
+	if (onScreen && monitor.Contains(middle))
+		return;
+	BRect area = onScreen ? monitor : (monitor & screen);
+	if (!area.IsValid())
+		area = screen;
+	float left = std::max(std::min(fFrame.left, area.right - fFrame.Width()), area.left);
+	float top = std::max(std::min(fFrame.top, area.bottom - fFrame.Height()), area.top);
+	MoveTo(BPoint(left, top));
+}
+
 void BWindow::FrameMoved(BPoint newPosition) {}
 void BWindow::FrameResized(float newWidth, float newHeight) {}
 void BWindow::WindowActivated(bool active) {}

@@ -1,7 +1,7 @@
 // BWindow's message routing: pointer input to the view under the pointer (or
 // the one holding the capture), keys to the focus view with Tab and Enter
 // handled by the window, and the window's own messages (pulses, frame
-// changes from the display, activation, zoom).
+// changes from the display, activation, zoom, screen changes).
 #include <Window.h>
 
 #include <cstring>
@@ -71,6 +71,14 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		case B_ZOOM:
 			Zoom();
 			return;
+		case B_SCREEN_CHANGED: {
+			BRect screen;
+			if (message->FindRect("frame", &screen) != B_OK)
+				return;
+			ScreenChanged(screen, B_RGB32);
+			KeepOnScreen();
+			return;
+		}
 		default:
 			BLooper::DispatchMessage(message, handler);
 	}

@@ -36,6 +36,11 @@ public:
 			kill(fPid, SIGTERM);
 			int status;
 			waitpid(fPid, &status, 0);
+			// Later tests of the same process get the display they had.
+			if (fHadDisplay)
+				setenv("DISPLAY", fPreviousDisplay.c_str(), 1);
+			else
+				unsetenv("DISPLAY");
 		}
 	}
 
@@ -79,12 +84,18 @@ private:
 		if (number.empty())
 			return false;
 		fDisplay = ":" + number;
+		const char* previous = getenv("DISPLAY");
+		fHadDisplay = previous != nullptr;
+		if (previous != nullptr)
+			fPreviousDisplay = previous;
 		setenv("DISPLAY", fDisplay.c_str(), 1);
 		return true;
 	}
 
 	pid_t fPid = -1;
 	std::string fDisplay;
+	bool fHadDisplay = false;
+	std::string fPreviousDisplay;
 };
 
 }  // namespace test

@@ -1,7 +1,8 @@
 // The HuemarkIndexer program as a child process on a private Xvfb display:
 // a second start hands over and leaves one window; a quit request from a
 // signal closes the window first (a running pass is waited for, the rows
-// are removed, the settings saved) and the process ends with 0.
+// are removed, the settings saved) and the process ends with 0; a window
+// left off a shrunk screen comes back.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -26,6 +27,7 @@
 
 #include "IndexerTestSupport.h"
 #include "PrivateX.h"
+#include "XScreenControl.h"
 #include "VolumeSettings.h"
 
 namespace {
@@ -324,4 +326,39 @@ TEST_F(IndexerSettingsTest, ALinkIsFollowedAndAnUnreadableFileIsNeverReplaced)
 	if (outcome == -1)
 		GTEST_SKIP() << "could not drop to an unprivileged user to make the file unreadable";
 	EXPECT_EQ(outcome, 0) << "10: set-up, 11: save, 12: the old content";
+}
+
+// The screen shrinks while the indexer runs (a lower resolution), leaving
+// its window where the screen no longer is: the window comes back onto the
+// screen, its size kept, and the program's trace shows nothing of it.
+TEST_F(IndexerSettingsTest, WindowLeftOffAShrunkScreenComesBack)
+{
+	if (test::run_quiet({"xrandr", "--version"}) != 0)
+		GTEST_SKIP() << "xrandr is not installed (x11-xserver-utils)";
+	write_position(BPoint(1000, 900));
+	Indexer indexer(x.Display(), dir.file("screen.out"));
+	Display* connection = XOpenDisplay(x.Display().c_str());
+	ASSERT_NE(connection, nullptr);
+	test::XFrame before;
+	ASSERT_TRUE(test::wait_for([&] {
+		return test::find_window_frame(connection, "Volumes", &before);
+	})) << indexer.Output();
+	ASSERT_EQ(before.left, 1000);
+	ASSERT_EQ(before.top, 900);
+	int width = before.right - before.left + 1, height = before.bottom - before.top + 1;
+
+	ASSERT_TRUE(test::set_screen_mode(800, 600));
+	test::XFrame expected = {800 - width, 600 - height, 799, 599};
+	test::XFrame after;
+	EXPECT_TRUE(test::wait_for([&] {
+		return test::find_window_frame(connection, "Volumes", &after) && after == expected;
+	})) << "the window is at " << after.Text() << ", not " << expected.Text();
+	XCloseDisplay(connection);
+
+	indexer.Signal(SIGTERM);
+	EXPECT_EQ(indexer.Wait(), 0);
+	EXPECT_EQ(indexer.Output().find("_SCH"), std::string::npos) << indexer.Output();
+	BPoint where;
+	ASSERT_TRUE(saved_position(&where));
+	EXPECT_EQ(where, BPoint(800 - width, 600 - height));
 }

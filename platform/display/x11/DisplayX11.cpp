@@ -55,6 +55,7 @@ X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 	fMotifHints = atoms[6];
 	fScale = ReadScale();
 	fGC = XCreateGC(dpy, fRoot, 0, NULL);
+	WatchScreenChanges();
 	XSetErrorHandler(quiet_error_handler);
 	XSetIOErrorHandler(io_error_handler);
 	// Input methods attach only under the user's character type. Only

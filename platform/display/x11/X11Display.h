@@ -10,7 +10,7 @@
 // messages), X11Windows.cpp (X windows: creation, hints, grabs, putting
 // pixels), X11Input.cpp (X key and button state in our terms),
 // X11Selections.cpp (the clipboard and the primary selection),
-// X11Monitors.cpp (RandR monitors).
+// X11Monitors.cpp (RandR: the screen's size, its changes and monitors).
 //
 // Threads and locks:
 // - Only the event thread touches the X connection, the XIM and the
@@ -77,9 +77,11 @@ public:
 	void SetSizeLimits(DisplayWindow* base, float minWidth, float maxWidth, float minHeight,
 		float maxHeight) override;
 	void Activate(DisplayWindow* base) override;
-	BRect ScreenFrame() override { return logical_rect(fScreenFrame, fScale); }
+	// Both in X11Monitors.cpp, in logical units; the screen frame follows
+	// RandR's notices.
+	BRect ScreenFrame() override;
 	float Scale() override { return fScale; }
-	BRect MonitorFrame(BPoint where) override;  // X11Monitors.cpp
+	BRect MonitorFrame(BPoint where) override;
 
 	status_t GetPointer(BPoint* where, uint32* buttons) override;
 	std::vector<DisplayWindow*> Windows() override;
@@ -114,6 +116,10 @@ private:
 	// --- events ---------------------------------------------------------
 
 	void HandleEvent(XEvent& event);
+	// RandR: asks for screen-change notices; true when `event` was one
+	// (the screen frame is then re-read and every window told).
+	void WatchScreenChanges();
+	bool HandleScreenEvent(XEvent& event);
 	void HandleKey(X11Window* window, XKeyEvent& key, bool press);
 
 	// --- selections (event thread only, but the two public calls) --------
@@ -136,8 +142,12 @@ private:
 	::Display* fDisplay;
 	int fScreen;
 	::Window fRoot;
-	BRect fScreenFrame;	// pixels
+	// In pixels; written by the event thread on a screen change, read by
+	// any thread.
+	std::mutex fScreenLock;
+	BRect fScreenFrame;
 	float fScale = 1;	// set once before the event thread starts
+	int fRandREventBase = -1;  // -1 without RandR
 	GC fGC;
 	// The input method, opened by InputMethod() at the first window that
 	// takes text (event thread only), when the locale allows one.

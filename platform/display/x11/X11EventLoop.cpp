@@ -41,7 +41,7 @@ void X11Display::EventLoop()
 
 void X11Display::HandleEvent(XEvent& event)
 {
-	if (HandleSelectionEvent(event))
+	if (HandleSelectionEvent(event) || HandleScreenEvent(event))
 		return;
 	X11Window* window = Find(event.xany.window);
 	if (window == NULL)

@@ -1,17 +1,78 @@
-// The monitors of the X screen from RandR 1.5 (XRRGetMonitors), asked when
-// something must stay on one monitor. Without RandR 1.5 the whole screen is
-// one monitor.
+// The X screen's size and its monitors from RandR: the screen frame is read
+// at start and again at every screen-change notice (a resolution changed,
+// a monitor added, moved or switched off), and every window is told so it
+// can come back onto the screen. Monitors come from RandR 1.5
+// (XRRGetMonitors), asked when something must stay on one monitor. Without
+// RandR the screen keeps its first size and is one monitor.
 #include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
 
 #include "X11Display.h"
 
 namespace platform {
 
+namespace {
+
+// How far `where` lies outside `frame`, squared; 0 inside it.
+double distance_to(BRect frame, BPoint where)
+{
+	double dx = where.x < frame.left ? frame.left - where.x
+		: where.x > frame.right ? where.x - frame.right : 0;
+	double dy = where.y < frame.top ? frame.top - where.y
+		: where.y > frame.bottom ? where.y - frame.bottom : 0;
+	return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+void X11Display::WatchScreenChanges()
+{
+	int event = 0, error = 0;
+	if (!XRRQueryExtension(fDisplay, &event, &error))
+		return;
+	fRandREventBase = event;
+	// Monitors set or deleted (xrandr --setmonitor) come as screen changes
+	// too, so this one notice covers sizes, outputs and monitors.
+	XRRSelectInput(fDisplay, fRoot, RRScreenChangeNotifyMask);
+}
+
+bool X11Display::HandleScreenEvent(XEvent& event)
+{
+	if (fRandREventBase < 0 || event.type != fRandREventBase + RRScreenChangeNotify)
+		return false;
+	// Xlib's idea of the screen's size (DisplayWidth) follows only once told.
+	XRRUpdateConfiguration(&event);
+	BRect frame(0, 0, DisplayWidth(fDisplay, fScreen) - 1, DisplayHeight(fDisplay, fScreen) - 1);
+	{
+		std::lock_guard<std::mutex> hold(fScreenLock);
+		fScreenFrame = frame;
+	}
+	// Several notices come for one change (the screen, then each monitor);
+	// each window looks at the screen as it is when it handles one.
+	for (X11Window* window : fWindows) {
+		BMessage message(B_SCREEN_CHANGED);
+		message.AddRect("frame", logical_rect(frame, fScale));
+		window->Post(&message);
+	}
+	return true;
+}
+
+BRect X11Display::ScreenFrame()
+{
+	std::lock_guard<std::mutex> hold(fScreenLock);
+	return logical_rect(fScreenFrame, fScale);
+}
+
 BRect X11Display::MonitorFrame(BPoint where)
 {
-	BRect found = fScreenFrame;
 	// Monitors are in the server's pixels; the answer goes back logical.
 	where = BPoint(where.x * fScale, where.y * fScale);
+	BRect found;
+	{
+		std::lock_guard<std::mutex> hold(fScreenLock);
+		found = fScreenFrame;
+	}
 	Call([&] {
 		int event = 0, error = 0, major = 0, minor = 0;
 		if (!XRRQueryExtension(fDisplay, &event, &error)
@@ -22,14 +83,21 @@ BRect X11Display::MonitorFrame(BPoint where)
 		if (monitors == NULL)
 			return;
 		// Monitors may overlap (one may span the screen); the smallest that
-		// holds the point is the one the user sees there.
-		double best = 0;
+		// holds the point is the one the user sees there. A point on no
+		// monitor (in the gap of monitors of unequal sizes, or where one was
+		// switched off) belongs to the nearest.
+		double bestDistance = -1, bestArea = 0;
 		for (int i = 0; i < count; i++) {
 			const XRRMonitorInfo& m = monitors[i];
+			if (m.width <= 0 || m.height <= 0)
+				continue;
 			BRect frame(m.x, m.y, m.x + m.width - 1, m.y + m.height - 1);
+			double distance = distance_to(frame, where);
 			double area = (double)m.width * m.height;
-			if (frame.Contains(where) && (best == 0 || area < best)) {
-				best = area;
+			if (bestDistance < 0 || distance < bestDistance
+				|| (distance == bestDistance && area < bestArea)) {
+				bestDistance = distance;
+				bestArea = area;
 				found = frame;
 			}
 		}

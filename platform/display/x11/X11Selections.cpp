@@ -2,13 +2,18 @@
 // text by owning CLIPBOARD or PRIMARY with a hidden window and answering
 // SelectionRequest (TARGETS, UTF8_STRING, STRING, TEXT), and asks another
 // owner for its text with XConvertSelection, waiting a bounded time for the
-// SelectionNotify. Texts that the owner would send in pieces (INCR, above
-// the server's request size) are refused rather than half read.
+// SelectionNotify. STRING is Latin-1 (ICCCM), so our text is converted
+// for a program that asks for it, and an owner that offers only STRING is
+// asked for it after UTF8_STRING is refused. Texts that the owner would
+// send in pieces (INCR, above the server's request size) are refused
+// rather than half read.
 #include <climits>
 #include <chrono>
 #include <future>
 
 #include <X11/Xatom.h>
+
+#include <Utf8.h>
 
 #include "X11Display.h"
 
@@ -19,10 +24,33 @@ namespace {
 // A program that never answers must not freeze a text field for long.
 constexpr auto kAnswerWait = std::chrono::seconds(2);
 
+// Characters beyond Latin-1 have no STRING form; they become '?'.
+std::string latin1_from_utf8(const std::string& text)
+{
+	std::string out;
+	const char* p = text.data();
+	const char* end = p + text.size();
+	while (p < end) {
+		uint32 code = next_utf8(&p, end);
+		out += code <= 0xff ? (char)code : '?';
+	}
+	return out;
+}
+
+std::string utf8_from_latin1(const char* bytes, size_t length)
+{
+	std::string out;
+	for (size_t i = 0; i < length; i++)
+		append_utf8(&out, (uint8)bytes[i]);
+	return out;
+}
+
 }  // namespace
 
 struct X11Display::SelectionAnswer {
 	std::promise<std::pair<status_t, std::string>> promise;
+	// UTF8_STRING was refused and STRING asked for instead.
+	bool triedLatin1 = false;
 };
 
 ::Window X11Display::SelectionWindow()
@@ -138,7 +166,8 @@ bool X11Display::HandleSelectionEvent(XEvent& event)
 			} else if (fOwns[which]
 				&& (request.target == fUtf8String || request.target == XA_STRING
 					|| request.target == textAtom)) {
-				const std::string& text = fOffered[which];
+				std::string text = request.target == XA_STRING ? latin1_from_utf8(fOffered[which])
+															   : fOffered[which];
 				Atom type = request.target == XA_STRING ? XA_STRING : fUtf8String;
 				XChangeProperty(fDisplay, request.requestor, property, type, 8, PropModeReplace,
 					(const unsigned char*)text.data(), (int)text.size());
@@ -152,9 +181,17 @@ bool X11Display::HandleSelectionEvent(XEvent& event)
 			if (event.xselection.requestor != fSelectionWindow)
 				return false;
 			SelectionAnswer* answer = fPendingAnswer;
-			fPendingAnswer = NULL;
 			if (answer == NULL)
 				return true;
+			if (event.xselection.property == None && !answer->triedLatin1) {
+				// An older program may offer only Latin-1.
+				answer->triedLatin1 = true;
+				XConvertSelection(fDisplay, event.xselection.selection, XA_STRING,
+					XInternAtom(fDisplay, "HUEMARK_SELECTION", False), fSelectionWindow, CurrentTime);
+				XFlush(fDisplay);
+				return true;
+			}
+			fPendingAnswer = NULL;
 			if (event.xselection.property == None) {
 				answer->promise.set_value({B_OK, std::string()});
 				return true;
@@ -167,6 +204,8 @@ bool X11Display::HandleSelectionEvent(XEvent& event)
 				LONG_MAX / 4, True, AnyPropertyType, &type, &format, &count, &after, &data);
 			if (got != Success || type == XInternAtom(fDisplay, "INCR", False) || format != 8)
 				answer->promise.set_value({B_NOT_SUPPORTED, std::string()});
+			else if (type == XA_STRING)
+				answer->promise.set_value({B_OK, utf8_from_latin1((const char*)data, count)});
 			else
 				answer->promise.set_value({B_OK, std::string((const char*)data, count)});
 			if (data != NULL)
