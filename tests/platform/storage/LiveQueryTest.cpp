@@ -223,7 +223,15 @@ TEST(LiveQueryTest, FullQueueLosesCountedUpdatesWithoutStallingReports)
 		looper->released = true;
 		looper->changed.notify_all();
 	}
-	// Reports go on once there is room again.
+	// Reports go on once there is room again: the held and queued ones are
+	// delivered, and after them (not before: a report that finds the queue
+	// still full is lost) the next one.
+	{
+		std::unique_lock<std::mutex> hold(looper->lock);
+		ASSERT_TRUE(looper->changed.wait_for(hold, std::chrono::seconds(30),
+			[&]() { return looper->received == 40 - lost; }))
+			<< "received " << looper->received << ", lost " << lost;
+	}
 	std::string late = mount.file("late");
 	ASSERT_TRUE(test::write_file(late, "x"));
 	ASSERT_EQ(run_writer({"write", late, "META:label", "Hot"}), 0);
