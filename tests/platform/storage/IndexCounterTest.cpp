@@ -1,0 +1,273 @@
+// IndexCounter against real outside writers (setfattr, rm, mv, mkdir in
+// child processes, which the platform never hears of): after each change the
+// count equals a walk of the volume reading each entry's label with
+// lgetxattr, while watching, after a forced overflow of the event queue,
+// and when no watcher can run.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <FsInfo.h>
+#include <IndexCounter.h>
+#include <Node.h>
+#include <TypeConstants.h>
+
+#include "NodeTestSupport.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+using platform::IndexCounter;
+
+constexpr bigtime_t kWatchTimeout = 60000000;
+// "Hot" with its terminating NUL, the string the platform writes.
+const char* kHexLabel = "0x486f7400";
+
+// Files below `directory` holding user.META:label: the floor every count
+// must equal.
+int64 walk_count(const std::string& directory)
+{
+	int64 count = 0;
+	DIR* listing = opendir(directory.c_str());
+	if (listing == nullptr)
+		return 0;
+	while (struct dirent* item = readdir(listing)) {
+		std::string name = item->d_name;
+		if (name == "." || name == "..")
+			continue;
+		std::string path = directory + "/" + name;
+		char value[256];
+		if (lgetxattr(path.c_str(), "user.META:label", value, sizeof(value)) >= 0)
+			count++;
+		if (item->d_type == DT_DIR)
+			count += walk_count(path);
+	}
+	closedir(listing);
+	return count;
+}
+
+// A tmpfs with the label index and a few files labelled through the
+// platform, one labelled behind its back before anything watches.
+class LabelledVolume {
+public:
+	LabelledVolume() : fMount("tmpfs", "size=16m")
+	{
+		if (!fMount.mounted())
+			return;
+		fDevice = dev_for_path(fMount.path().c_str());
+		if (fs_create_index(fDevice, "META:label", B_STRING_TYPE, 0) != B_OK)
+			return;
+		mkdir(Path("a").c_str(), 0755);
+		mkdir(Path("a/b").c_str(), 0755);
+		for (const char* name : {"one", "two", "a/three", "a/b/four", "a/plain", "plain"})
+			test::write_file(Path(name), "x");
+		for (const char* name : {"one", "two", "a/three", "a/b/four"}) {
+			BNode node(Path(name).c_str());
+			if (node.WriteAttr("META:label", B_STRING_TYPE, 0, "Hot", 4) != 4)
+				return;
+		}
+		fReady = Shell("setfattr -n user.META:label -v " + std::string(kHexLabel) + " "
+			+ Quoted("a/plain")) == 0;
+	}
+
+	bool ready() const { return fReady; }
+	int32 device() const { return fDevice; }
+	std::string Path(const std::string& leaf) const { return fMount.path() + "/" + leaf; }
+	std::string Quoted(const std::string& leaf) const { return "'" + Path(leaf) + "'"; }
+	int64 Walk() const { return walk_count(fMount.path()); }
+	static int Shell(const std::string& command)
+	{
+		int status = system(command.c_str());
+		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
+
+private:
+	nodetest::ScopedMount fMount;
+	int32 fDevice = -1;
+	bool fReady = false;
+};
+
+// Each change is made by another program; `{}` stands for the volume.
+struct OutsideChange {
+	const char* what;
+	const char* command;
+};
+
+const OutsideChange kChanges[] = {
+	{"label added with setfattr", "setfattr -n user.META:label -v 0x486f7400 {}/plain"},
+	{"label removed with setfattr -x", "setfattr -x user.META:label {}/one"},
+	{"labelled file removed", "rm {}/two"},
+	{"labelled file moved to another folder", "mv {}/a/three {}/a/b/moved"},
+	{"new folder with a labelled file",
+		"mkdir {}/new && echo x > {}/new/f && setfattr -n user.META:label -v 0x486f7400 {}/new/f"},
+	{"folder with labels moved", "mv {}/a {}/new/a"},
+	{"label rewritten with setfattr", "setfattr -n user.META:label -v 0x436f6c6400 {}/new/f"},
+	{"file with a label renamed over another", "mv {}/new/f {}/plain"},
+	{"folder with labels removed", "rm -r {}/new/a"},
+};
+
+std::string expand(const std::string& command, const std::string& root)
+{
+	std::string result;
+	for (size_t i = 0; i < command.size(); i++) {
+		if (command.compare(i, 2, "{}") == 0) {
+			result += "'" + root + "'";
+			i++;
+		} else {
+			result += command[i];
+		}
+	}
+	return result;
+}
+
+TEST(IndexCounterTest, CountEqualsTheWalkAfterEachOutsideChangeWhileWatching)
+{
+	if (!test::running_as_root())
+		GTEST_SKIP() << "mounting a tmpfs needs root";
+	test::Watchdog watchdog(120);
+	LabelledVolume volume;
+	ASSERT_TRUE(volume.ready());
+	IndexCounter counter(volume.device(), "META:label");
+	ASSERT_TRUE(counter.WaitUntilWatching(kWatchTimeout)) << "the watcher never trusted the index";
+	int64 count = -1;
+	ASSERT_EQ(counter.Count(&count), B_OK);
+	EXPECT_EQ(count, 5) << "four labelled through the platform, one with setfattr before";
+	EXPECT_EQ(count, volume.Walk());
+	std::string root = volume.Path("");
+	root.pop_back();
+	for (const OutsideChange& change : kChanges) {
+		ASSERT_EQ(LabelledVolume::Shell(expand(change.command, root)), 0) << change.what;
+		ASSERT_EQ(counter.Count(&count), B_OK) << change.what;
+		EXPECT_TRUE(counter.IsWatching()) << change.what;
+		EXPECT_EQ(count, volume.Walk()) << change.what;
+	}
+	EXPECT_EQ(counter.Overflows(), 0);
+}
+
+// Restores a /proc/sys value when it goes.
+class ScopedSysctl {
+public:
+	ScopedSysctl(const char* path, const std::string& value) : fPath(path)
+	{
+		fSaved = test::read_file(path);
+		fChanged = !fSaved.empty() && test::write_file(path, value);
+	}
+	~ScopedSysctl()
+	{
+		if (fChanged)
+			test::write_file(fPath, fSaved);
+	}
+	bool changed() const { return fChanged; }
+
+private:
+	std::string fPath;
+	std::string fSaved;
+	bool fChanged = false;
+};
+
+TEST(IndexCounterTest, AnOverflowedQueueSendsTheWatcherThroughAWholePassAgain)
+{
+	if (!test::running_as_root())
+		GTEST_SKIP() << "mounting a tmpfs and the queue's size need root";
+	test::Watchdog watchdog(120);
+	LabelledVolume volume;
+	ASSERT_TRUE(volume.ready());
+	std::vector<std::string> files;
+	for (int i = 0; i < 400; i++) {
+		files.push_back(volume.Path("burst" + std::to_string(i)));
+		ASSERT_TRUE(test::write_file(files.back(), "x"));
+	}
+	std::unique_ptr<IndexCounter> counter;
+	{
+		// The queue's size is taken when the watch is made; the machine's
+		// setting is back a moment later.
+		ScopedSysctl tiny("/proc/sys/fs/inotify/max_queued_events", "16");
+		ASSERT_TRUE(tiny.changed());
+		counter = std::make_unique<IndexCounter>(volume.device(), "META:label");
+	}
+	ASSERT_TRUE(counter->WaitUntilWatching(kWatchTimeout));
+	// Another process labels them all at once, far more than 16 events.
+	pid_t child = fork();
+	if (child == 0) {
+		for (const std::string& file : files)
+			lsetxattr(file.c_str(), "user.META:label", "Hot", 4, 0);
+		_exit(0);
+	}
+	ASSERT_GT(child, 0);
+	int status;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(test::wait_for([&] { return counter->Overflows() > 0; }, 60))
+		<< "no overflow was seen";
+	ASSERT_TRUE(test::wait_for([&] {
+		int64 count = -1;
+		return counter->WaitUntilWatching(1000000) && counter->Count(&count) == B_OK
+			&& counter->IsWatching();
+	}, 60));
+	int64 count = -1;
+	ASSERT_EQ(counter->Count(&count), B_OK);
+	EXPECT_EQ(count, 405);
+	EXPECT_EQ(count, volume.Walk());
+}
+
+// In a user namespace of its own whose inotify watch limit is 0: the
+// watcher cannot run, and every count verifies each result as before.
+int count_without_watches(LabelledVolume* volume)
+{
+	uid_t uid = geteuid();
+	gid_t gid = getegid();
+	if (unshare(CLONE_NEWUSER) != 0)
+		return 10;
+	test::write_file("/proc/self/setgroups", "deny");
+	if (!test::write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
+		|| !test::write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+		return 11;
+	if (!test::write_file("/proc/sys/user/max_inotify_watches", "0"))
+		return 12;
+	IndexCounter counter(volume->device(), "META:label");
+	if (counter.WaitUntilWatching(kWatchTimeout) || counter.CanWatch())
+		return 13;
+	int64 count = -1;
+	// The label written with setfattr before is one the index never heard
+	// of; checking the index's entries cannot see it, the walk can.
+	if (counter.Count(&count) != B_OK || count != volume->Walk() - 1)
+		return 14;
+	const char* changes[] = {"setfattr -x user.META:label {}/one", "rm {}/two",
+		"mv {}/a/three {}/a/renamed"};
+	std::string root = volume->Path("");
+	root.pop_back();
+	for (const char* change : changes) {
+		if (LabelledVolume::Shell(expand(change, root)) != 0)
+			return 15;
+		if (counter.Count(&count) != B_OK || count != volume->Walk() - 1)
+			return 16;
+	}
+	return count == 2 ? 0 : 17;
+}
+
+TEST(IndexCounterTest, WithoutWatchesEveryCountVerifiesEachResult)
+{
+	if (!test::running_as_root())
+		GTEST_SKIP() << "mounting a tmpfs needs root";
+	test::Watchdog watchdog(120);
+	LabelledVolume volume;
+	ASSERT_TRUE(volume.ready());
+	pid_t child = fork();
+	if (child == 0)
+		_exit(count_without_watches(&volume));
+	ASSERT_GT(child, 0);
+	int status;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0) << "10-12: no namespace; 13: a watcher ran; 14-17: a "
+										 "count differed from the walk";
+}
+
+}  // namespace
