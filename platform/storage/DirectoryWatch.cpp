@@ -42,6 +42,13 @@ status_t DirectoryWatch::Init()
 	return B_OK;
 }
 
+void DirectoryWatch::Close()
+{
+	fFd.Reset();
+	fWatches.clear();
+	fPaths.clear();
+}
+
 status_t DirectoryWatch::Add(const std::string& path, int64 inode)
 {
 	int wd = inotify_add_watch(fFd.Get(), path.c_str(), kMask);

@@ -33,6 +33,8 @@ public:
 	// Makes the inotify instance (its queue's size is fixed from here on).
 	status_t Init();
 	int Descriptor() const { return fFd.Get(); }
+	// Gives every watch back to the system at once.
+	void Close();
 
 	// Watches the directory at `path` (inode `inode`) from now on; a
 	// directory watched before under another path (it moved) is known by

@@ -402,8 +402,10 @@ void IndexCounter::GiveUp()
 {
 	// The watch limit or the watch itself failed: from now on every count
 	// checks each result, as without a watcher.
+	// The watches made so far go back to the system, for other programs.
 	fCanWatch = false;
 	fTrusted = false;
+	fWatch.Close();
 	fTrustChanged.notify_all();
 }
 
