@@ -10,6 +10,7 @@
 #include <AppDefs.h>
 #include <AttrProbe.h>
 #include <Errors.h>
+#include <IndexWriteBatch.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Node.h>
@@ -84,10 +85,16 @@ void VolumeIndexLooper::Start()
 	error_check("Fetch", query.Fetch());
 
 	BMessenger& window = fReports;
-	entry_ref ref;
-	while (!fCancelled.load() && query.GetNextRef(&ref) == B_OK) {
-		if (RewriteLabel(ref))
-			Report();
+	{
+		// The index's refreshes of the rewritten labels share their
+		// commits; all are committed before the end is reported.
+		platform::IndexWriteBatch batch(fDevice);
+		entry_ref ref;
+		while (!fCancelled.load() && query.GetNextRef(&ref) == B_OK) {
+			if (RewriteLabel(ref))
+				Report();
+			batch.Tick();
+		}
 	}
 
 	query.Clear();

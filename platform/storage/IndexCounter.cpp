@@ -394,7 +394,12 @@ void IndexCounter::ReconcilePath(const std::string& directory, int64 directoryIn
 		return read == B_OK || read == B_ENTRY_NOT_FOUND ? B_OK : read;
 	};
 	bool changed = false;
-	fStore.Reconcile(fIndex, entry, current, &changed);
+	if (fStore.Reconcile(fIndex, entry, current, &changed) == B_ENTRY_NOT_FOUND) {
+		// The index was removed (and maybe made anew): only a pass over
+		// the new one vouches for it.
+		fTrusted = false;
+		fNeedPass = true;
+	}
 	fChanged = fChanged || changed;
 }
 

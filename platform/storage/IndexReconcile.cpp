@@ -41,6 +41,15 @@ status_t IndexStore::Reconcile(const IndexDefinition& index, const IndexEntry& e
 	*changed = false;
 	return fDatabase.WriteTransaction([&]() -> status_t {
 		*changed = false;
+		// An index removed meanwhile (a reindex makes it anew) gets no rows.
+		sqlite3_stmt* exists = fDatabase.Prepare("SELECT 1 FROM indexes WHERE id = ?");
+		if (exists == nullptr)
+			return fDatabase.Error();
+		sqlite3_bind_int64(exists, 1, index.id);
+		int found = sqlite3_step(exists);
+		sqlite3_reset(exists);
+		if (found != SQLITE_ROW)
+			return found == SQLITE_DONE ? B_ENTRY_NOT_FOUND : status_from_sqlite(found);
 		// Entries of other nodes at this path are what is left of a file
 		// deleted, replaced or renamed away.
 		std::vector<IndexEntry> stale;

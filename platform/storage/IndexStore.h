@@ -123,6 +123,13 @@ public:
 	// nothing moved: one read of the recorded place.
 	status_t FollowMount(const MountPlace& current);
 
+	// Write batches (SqliteDatabase): the writes from BeginBatch on share
+	// transactions, each committed by CommitBatch, until EndBatch.
+	void BeginBatch() { fDatabase.BeginBatch(); }
+	status_t CommitBatch() { return fDatabase.CommitBatch(); }
+	status_t EndBatch() { return fDatabase.EndBatch(); }
+	bool InBatch() const { return fDatabase.InBatch(); }
+
 	// For IndexCounter, which keeps an index in line with the files while
 	// it watches their directories (IndexReconcile.cpp).
 	//
@@ -135,7 +142,8 @@ public:
 	// nothing is there) gets the value `current` reads, or leaves when it
 	// holds none of the index's type. Nothing is written when the index
 	// already agrees. `current` runs inside the write transaction.
-	// `*changed` tells whether anything was written.
+	// `*changed` tells whether anything was written. B_ENTRY_NOT_FOUND
+	// when the index is no more.
 	status_t Reconcile(const IndexDefinition& index, const IndexEntry& entry,
 		const AttributeReader& current, bool* changed);
 	// Read only: whether the index already holds for the path of `entry`
