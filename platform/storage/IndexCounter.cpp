@@ -152,8 +152,11 @@ bool IndexCounter::FindIndex(IndexDefinition* index)
 	if (!fStore.IsOpen()) {
 		if (fStore.Open(fFiles.database, false) != B_OK)
 			return false;
-		// Without the lookup by path the answers are the same, only slower.
-		fStore.AddPathLookup();
+		// Events are applied by path; without the lookup no watcher runs.
+		if (fStore.AddPathLookup() != B_OK) {
+			GiveUp();
+			return false;
+		}
 	}
 	return fStore.Find(fAttribute.c_str(), index) == B_OK;
 }

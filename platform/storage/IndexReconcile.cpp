@@ -28,7 +28,8 @@ status_t IndexStore::AddPathLookup()
 {
 	// An entry is written only for a labelled file, so the lookup costs a
 	// page only there; an event names a path, and without the lookup
-	// each would scan the whole index.
+	// each would scan the whole index (the lookups name it: SQLite's
+	// planner prefers the primary key's prefix and scans).
 	return fDatabase.WriteTransaction([&]() {
 		return fDatabase.Exec(
 			"CREATE INDEX IF NOT EXISTS entries_by_path ON entries(idx, dir_path, name)");
@@ -55,7 +56,7 @@ status_t IndexStore::Reconcile(const IndexDefinition& index, const IndexEntry& e
 		std::vector<IndexEntry> stale;
 		sqlite3_stmt* atPath = fDatabase.Prepare(
 			"SELECT node, directory, name, dir_path, value FROM entries"
-			" WHERE idx = ? AND dir_path = ? AND name = ?");
+			" INDEXED BY entries_by_path WHERE idx = ? AND dir_path = ? AND name = ?");
 		if (atPath == nullptr)
 			return fDatabase.Error();
 		sqlite3_bind_int64(atPath, 1, index.id);
@@ -117,7 +118,7 @@ status_t IndexStore::Agrees(int64 indexId, const IndexEntry& entry, bool present
 	*agrees = false;
 	sqlite3_stmt* atPath = fDatabase.Prepare(
 		"SELECT node, directory, name, dir_path, value FROM entries"
-		" WHERE idx = ? AND dir_path = ? AND name = ?");
+		" INDEXED BY entries_by_path WHERE idx = ? AND dir_path = ? AND name = ?");
 	if (atPath == nullptr)
 		return fDatabase.Error();
 	sqlite3_bind_int64(atPath, 1, indexId);
@@ -172,24 +173,31 @@ status_t IndexStore::DropPath(int64 indexId, const std::string& directoryPath,
 		*changed = false;
 		std::string path = directoryPath == "/" ? "/" + name : directoryPath + "/" + name;
 		// The entry itself, and every entry whose folder is the path or
-		// lies below it ('0' follows '/' in every collation of bytes).
-		sqlite3_stmt* select = fDatabase.Prepare(
+		// lies below it ('0' follows '/' in every collation of bytes). The
+		// planner, left alone, scans the whole index for either.
+		sqlite3_stmt* exact = fDatabase.Prepare(
 			"SELECT node, directory, name, dir_path, value FROM entries"
-			" WHERE idx = ?1 AND ((dir_path = ?2 AND name = ?3) OR dir_path = ?4"
-			" OR (dir_path >= ?4 || '/' AND dir_path < ?4 || '0'))");
-		if (select == nullptr)
+			" INDEXED BY entries_by_path WHERE idx = ? AND dir_path = ? AND name = ?");
+		sqlite3_stmt* below = fDatabase.Prepare(
+			"SELECT node, directory, name, dir_path, value FROM entries"
+			" INDEXED BY entries_by_path WHERE idx = ?1"
+			" AND dir_path >= ?2 AND dir_path < ?2 || '0' AND (dir_path = ?2 OR dir_path >= ?2 || '/')");
+		if (exact == nullptr || below == nullptr)
 			return fDatabase.Error();
-		sqlite3_bind_int64(select, 1, indexId);
-		sqlite_bind_text(select, 2, directoryPath);
-		sqlite_bind_text(select, 3, name);
-		sqlite_bind_text(select, 4, path);
+		sqlite3_bind_int64(exact, 1, indexId);
+		sqlite_bind_text(exact, 2, directoryPath);
+		sqlite_bind_text(exact, 3, name);
+		sqlite3_bind_int64(below, 1, indexId);
+		sqlite_bind_text(below, 2, path);
 		std::vector<IndexEntry> gone;
-		int code;
-		while ((code = sqlite3_step(select)) == SQLITE_ROW)
-			gone.push_back(read_entry(select));
-		sqlite3_reset(select);
-		if (code != SQLITE_DONE)
-			return status_from_sqlite(code);
+		for (sqlite3_stmt* select : {exact, below}) {
+			int code;
+			while ((code = sqlite3_step(select)) == SQLITE_ROW)
+				gone.push_back(read_entry(select));
+			sqlite3_reset(select);
+			if (code != SQLITE_DONE)
+				return status_from_sqlite(code);
+		}
 		for (const IndexEntry& entry : gone) {
 			status_t status = DropEntry(indexId, entry, entry.value);
 			if (status != B_OK)
