@@ -39,6 +39,7 @@ IndexCounter::IndexCounter(int32 device, const char* attribute)
 	  fTrusted(false),
 	  fNeedPass(true),
 	  fCanWatch(false),
+	  fPassing(false),
 	  fStop(false),
 	  fChanged(false),
 	  fOverflows(0)
@@ -121,6 +122,14 @@ status_t IndexCounter::Count(int64* count)
 				if (fTrusted)
 					return fStore.Count(fIndex.id, count);
 			}
+		} else if (fCanWatch && !fPassing && !fNeedPass) {
+			// No pass is running or due: the last one found no index. One
+			// made since is watched from now on.
+			IndexDefinition index;
+			if (FindIndex(&index)) {
+				fNeedPass = true;
+				Wake();
+			}
 		}
 	}
 	return VerifiedCount(count);
@@ -186,6 +195,13 @@ void IndexCounter::Run()
 }
 
 void IndexCounter::Pass(Hold& hold)
+{
+	fPassing = true;
+	PassSteps(hold);
+	fPassing = false;
+}
+
+void IndexCounter::PassSteps(Hold& hold)
 {
 	fTrusted = false;
 	if (!FindIndex(&fIndex)) {

@@ -68,6 +68,7 @@ private:
 	// watch on every directory before reading it, reconciles every
 	// labelled entry found, then checks every entry of the index.
 	void Pass(Hold& hold);
+	void PassSteps(Hold& hold);
 	// Locked. Adds the watch on `directory`, then reads it: reconciles its
 	// labelled entries and pushes its subdirectories onto `pending`.
 	status_t WalkOne(const std::string& directory, std::vector<std::string>* pending);
@@ -108,6 +109,7 @@ private:
 	bool fTrusted;
 	bool fNeedPass;
 	bool fCanWatch;
+	bool fPassing;  // the watcher thread is in a pass
 	bool fStop;
 	bool fChanged;  // the index was written since live queries were told
 	int64 fOverflows;

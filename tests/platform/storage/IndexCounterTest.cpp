@@ -152,6 +152,34 @@ TEST(IndexCounterTest, CountEqualsTheWalkAfterEachOutsideChangeWhileWatching)
 	EXPECT_EQ(counter.Overflows(), 0);
 }
 
+TEST(IndexCounterTest, AnIndexMadeAfterTheCounterIsWatchedFromTheNextCount)
+{
+	if (!test::running_as_root())
+		GTEST_SKIP() << "mounting a tmpfs needs root";
+	test::Watchdog watchdog(120);
+	nodetest::ScopedMount mount("tmpfs", "size=4m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	std::string file = mount.file("f");
+	ASSERT_TRUE(test::write_file(file, "x"));
+	IndexCounter counter(device, "META:label");
+	int64 count = -1;
+	ASSERT_EQ(counter.Count(&count), B_OK);
+	EXPECT_EQ(count, 0) << "no index, nothing counted";
+	EXPECT_FALSE(counter.IsWatching());
+
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	// This count finds the new index and sends the watcher through a pass.
+	ASSERT_EQ(counter.Count(&count), B_OK);
+	ASSERT_TRUE(counter.WaitUntilWatching(kWatchTimeout));
+	ASSERT_EQ(LabelledVolume::Shell("setfattr -n user.META:label -v " + std::string(kHexLabel)
+		+ " '" + file + "'"), 0);
+	ASSERT_EQ(counter.Count(&count), B_OK);
+	EXPECT_TRUE(counter.IsWatching());
+	EXPECT_EQ(count, 1);
+	EXPECT_EQ(count, walk_count(mount.path()));
+}
+
 // Restores a /proc/sys value when it goes.
 class ScopedSysctl {
 public:
