@@ -2,10 +2,11 @@
 // child processes, which the platform never hears of): after each change the
 // count equals a walk of the volume reading each entry's label with
 // lgetxattr, while watching, after a forced overflow of the event queue,
-// and when no watcher can run.
+// and, checking each result, when the watch limit runs out.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <string.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -245,57 +246,52 @@ TEST(IndexCounterTest, AnOverflowedQueueSendsTheWatcherThroughAWholePassAgain)
 	EXPECT_EQ(count, volume.Walk());
 }
 
-// In a user namespace of its own whose inotify watch limit is 0: the
-// watcher cannot run, and every count verifies each result as before.
-int count_without_watches(LabelledVolume* volume)
+// Writes `text` to a /proc file with bare system calls (in a child forked
+// from a process with threads, before it runs the helper).
+bool write_proc(const char* path, const char* text)
 {
-	uid_t uid = geteuid();
-	gid_t gid = getegid();
-	if (unshare(CLONE_NEWUSER) != 0)
-		return 10;
-	test::write_file("/proc/self/setgroups", "deny");
-	if (!test::write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
-		|| !test::write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-		return 11;
-	if (!test::write_file("/proc/sys/user/max_inotify_watches", "0"))
-		return 12;
-	IndexCounter counter(volume->device(), "META:label");
-	if (counter.WaitUntilWatching(kWatchTimeout) || counter.CanWatch())
-		return 13;
-	int64 count = -1;
-	// The label written with setfattr before is one the index never heard
-	// of; checking the index's entries cannot see it, the walk can.
-	if (counter.Count(&count) != B_OK || count != volume->Walk() - 1)
-		return 14;
-	const char* changes[] = {"setfattr -x user.META:label {}/one", "rm {}/two",
-		"mv {}/a/three {}/a/renamed"};
-	std::string root = volume->Path("");
-	root.pop_back();
-	for (const char* change : changes) {
-		if (LabelledVolume::Shell(expand(change, root)) != 0)
-			return 15;
-		if (counter.Count(&count) != B_OK || count != volume->Walk() - 1)
-			return 16;
-	}
-	return count == 2 ? 0 : 17;
+	int fd = open(path, O_WRONLY);
+	if (fd < 0)
+		return false;
+	bool written = write(fd, text, strlen(text)) == static_cast<ssize_t>(strlen(text));
+	return close(fd) == 0 && written;
 }
 
-TEST(IndexCounterTest, WithoutWatchesEveryCountVerifiesEachResult)
+TEST(IndexCounterTest, WhenTheWatchLimitRunsOutEveryCountChecksEachResult)
 {
 	if (!test::running_as_root())
 		GTEST_SKIP() << "mounting a tmpfs needs root";
 	test::Watchdog watchdog(120);
 	LabelledVolume volume;
 	ASSERT_TRUE(volume.ready());
+	std::string root = volume.Path("");
+	root.pop_back();
+	// The helper runs in a user namespace of its own whose inotify watch
+	// limit is 2: the index registry's own watch and the volume's top
+	// folder get one, the folders below none, so the watcher gives up, and
+	// nothing outside the namespace is touched.
+	std::string program = test::binary_path("tests/platform/storage/storage_count_without_watches");
+	std::string uidMap = "0 " + std::to_string(geteuid()) + " 1";
+	std::string gidMap = "0 " + std::to_string(getegid()) + " 1";
 	pid_t child = fork();
-	if (child == 0)
-		_exit(count_without_watches(&volume));
+	if (child == 0) {
+		if (unshare(CLONE_NEWUSER) != 0)
+			_exit(10);
+		write_proc("/proc/self/setgroups", "deny");
+		if (!write_proc("/proc/self/uid_map", uidMap.c_str())
+			|| !write_proc("/proc/self/gid_map", gidMap.c_str()))
+			_exit(11);
+		if (!write_proc("/proc/sys/user/max_inotify_watches", "2"))
+			_exit(12);
+		execl(program.c_str(), program.c_str(), root.c_str(), static_cast<char*>(nullptr));
+		_exit(127);
+	}
 	ASSERT_GT(child, 0);
 	int status;
 	ASSERT_EQ(waitpid(child, &status, 0), child);
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 0) << "10-12: no namespace; 13: a watcher ran; 14-17: a "
-										 "count differed from the walk";
+										 "count differed from checking each entry";
 }
 
 }  // namespace
