@@ -36,6 +36,7 @@ IndexCounter::IndexCounter(int32 device, const char* attribute)
 	  fXattrName(std::string("user.") + attribute),
 	  fPredicate("'" + std::string(attribute) + "'='*'"),
 	  fLinuxDevice(0),
+	  fHaveFiles(false),
 	  fTrusted(false),
 	  fNeedPass(true),
 	  fCanWatch(false),
@@ -44,12 +45,9 @@ IndexCounter::IndexCounter(int32 device, const char* attribute)
 	  fChanged(false),
 	  fOverflows(0)
 {
-	struct stat root;
-	if (IndexRegistry::Shared().FilesFor(device, &fFiles) == B_OK
-		&& lstat(fFiles.mount.mountPoint.c_str(), &root) == 0 && fWatch.Init() == B_OK) {
-		fLinuxDevice = root.st_dev;
-		fCanWatch = true;
-	}
+	// The volume's files are looked up when first needed: a volume mounted
+	// a moment ago may not be in the process's mount table yet.
+	fCanWatch = fWatch.Init() == B_OK;
 	fWakeFd.Reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
 	if (!fWakeFd.IsValid())
 		fCanWatch = false;
@@ -156,8 +154,23 @@ status_t IndexCounter::VerifiedCount(int64* count)
 	return B_OK;
 }
 
+bool IndexCounter::FindVolume()
+{
+	if (fHaveFiles)
+		return true;
+	struct stat root;
+	if (IndexRegistry::Shared().FilesFor(fDevice, &fFiles) != B_OK
+		|| lstat(fFiles.mount.mountPoint.c_str(), &root) != 0)
+		return false;
+	fLinuxDevice = root.st_dev;
+	fHaveFiles = true;
+	return true;
+}
+
 bool IndexCounter::FindIndex(IndexDefinition* index)
 {
+	if (!FindVolume())
+		return false;
 	if (!fStore.IsOpen()) {
 		if (fStore.Open(fFiles.database, false) != B_OK)
 			return false;

@@ -61,6 +61,8 @@ private:
 	using Hold = std::unique_lock<std::mutex>;
 
 	void Run();
+	// Locked. Looks the volume's mount and index files up, once.
+	bool FindVolume();
 	// Locked. Opens the index connection if needed and looks the index up;
 	// false when there is no such index.
 	bool FindIndex(IndexDefinition* index);
@@ -95,14 +97,15 @@ private:
 	const std::string fAttribute;
 	const std::string fXattrName;
 	std::string fPredicate;
-	VolumeIndexFiles fFiles;
-	dev_t fLinuxDevice;
 	FileDescriptor fWakeFd;  // an eventfd that breaks the watcher's wait
-	FileDescriptor fNotifyFd;  // the volume's notify file, for live queries
 
 	std::mutex fLock;
 	std::condition_variable fTrustChanged;
 	// Guarded by fLock.
+	FileDescriptor fNotifyFd;  // the volume's notify file, for live queries
+	VolumeIndexFiles fFiles;
+	dev_t fLinuxDevice;
+	bool fHaveFiles;
 	IndexStore fStore;
 	DirectoryWatch fWatch;
 	IndexDefinition fIndex;

@@ -96,6 +96,12 @@ private:
 	bool fReady = false;
 };
 
+// Whether the counter has its inotify instance: the user's limit of
+// instances is shared by every process of the machine's user.
+#define SKIP_WITHOUT_INOTIFY(counter) \
+	if (!(counter).CanWatch()) \
+		GTEST_SKIP() << "no inotify instance left for this user (max_user_instances reached)"
+
 // Each change is made by another program; `{}` stands for the volume.
 struct OutsideChange {
 	const char* what;
@@ -137,6 +143,7 @@ TEST(IndexCounterTest, CountEqualsTheWalkAfterEachOutsideChangeWhileWatching)
 	LabelledVolume volume;
 	ASSERT_TRUE(volume.ready());
 	IndexCounter counter(volume.device(), "META:label");
+	SKIP_WITHOUT_INOTIFY(counter);
 	ASSERT_TRUE(counter.WaitUntilWatching(kWatchTimeout)) << "the watcher never trusted the index";
 	int64 count = -1;
 	ASSERT_EQ(counter.Count(&count), B_OK);
@@ -164,6 +171,7 @@ TEST(IndexCounterTest, AnIndexMadeAfterTheCounterIsWatchedFromTheNextCount)
 	std::string file = mount.file("f");
 	ASSERT_TRUE(test::write_file(file, "x"));
 	IndexCounter counter(device, "META:label");
+	SKIP_WITHOUT_INOTIFY(counter);
 	int64 count = -1;
 	ASSERT_EQ(counter.Count(&count), B_OK);
 	EXPECT_EQ(count, 0) << "no index, nothing counted";
@@ -222,6 +230,7 @@ TEST(IndexCounterTest, AnOverflowedQueueSendsTheWatcherThroughAWholePassAgain)
 		ASSERT_TRUE(tiny.changed());
 		counter = std::make_unique<IndexCounter>(volume.device(), "META:label");
 	}
+	SKIP_WITHOUT_INOTIFY(*counter);
 	ASSERT_TRUE(counter->WaitUntilWatching(kWatchTimeout));
 	// Another process labels them all at once, far more than 16 events.
 	pid_t child = fork();
