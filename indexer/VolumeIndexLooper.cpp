@@ -1,5 +1,6 @@
 // The reindex worker of one volume row: a pass rewrites every label of the
-// volume unchanged and reports each file and the end to the window.
+// volume unchanged and reports the files it rewrote, merged, and the end to
+// the window.
 #include "VolumeIndexLooper.h"
 
 #include <stdio.h>
@@ -9,6 +10,7 @@
 #include <AppDefs.h>
 #include <AttrProbe.h>
 #include <Errors.h>
+#include <IndexWriteBatch.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Node.h>
@@ -34,7 +36,9 @@ VolumeIndexLooper::VolumeIndexLooper(int32 device, VolumeIndexWindow* window)
 	  fReports(NULL, window),
 	  fIndexing(false),
 	  fCancelled(false),
-	  fReporting(true)
+	  fReporting(true),
+	  fReportPending(false),
+	  fUnreported(0)
 {
 }
 
@@ -44,7 +48,9 @@ VolumeIndexLooper::VolumeIndexLooper(int32 device, const BMessenger& reports)
 	  fReports(reports),
 	  fIndexing(false),
 	  fCancelled(false),
-	  fReporting(true)
+	  fReporting(true),
+	  fReportPending(false),
+	  fUnreported(0)
 {
 }
 
@@ -79,22 +85,24 @@ void VolumeIndexLooper::Start()
 	error_check("Fetch", query.Fetch());
 
 	BMessenger& window = fReports;
-	entry_ref ref;
-	while (!fCancelled.load() && query.GetNextRef(&ref) == B_OK) {
-		if (!RewriteLabel(ref))
-			continue;
-		BMessage report(B_QUERY_UPDATE);
-		report.AddInt32("opcode", B_ENTRY_CREATED);
-		report.AddInt32("device", fDevice);
-		// A lost count report is harmless: the window recounts when the
-		// pass is over. Waiting here could tie this thread to a window
-		// that is itself waiting for this looper.
-		window.SendMessage(&report);
+	{
+		// The index's refreshes of the rewritten labels share their
+		// commits; all are committed before the end is reported.
+		platform::IndexWriteBatch batch(fDevice);
+		entry_ref ref;
+		while (!fCancelled.load() && query.GetNextRef(&ref) == B_OK) {
+			if (RewriteLabel(ref))
+				Report();
+			batch.Tick();
+		}
 	}
 
 	query.Clear();
 	BMessage finished(kPassFinished);
 	finished.AddInt32("device", fDevice);
+	// The files no report has carried yet.
+	finished.AddInt32("count", fUnreported);
+	fUnreported = 0;
 	// The end of the pass must arrive, or the row would stay busy; a full
 	// queue is waited out, but only while the window still reads it. Before
 	// the window waits for this looper's lock it says it has stopped
@@ -106,6 +114,24 @@ void VolumeIndexLooper::Start()
 	}
 	fIndexing.store(false);
 	printf("Looper::Start() -- OUT\n");
+}
+
+void VolumeIndexLooper::Report()
+{
+	fUnreported++;
+	if (fReportPending.exchange(true))
+		return;
+	BMessage report(B_QUERY_UPDATE);
+	report.AddInt32("opcode", B_ENTRY_CREATED);
+	report.AddInt32("device", fDevice);
+	report.AddInt32("count", fUnreported);
+	// Waiting here could tie this thread to a window that is itself
+	// waiting for this looper; a report that finds no room stays counted
+	// and goes with the next one.
+	if (fReports.SendMessage(&report) == B_OK)
+		fUnreported = 0;
+	else
+		fReportPending.store(false);
 }
 
 bool VolumeIndexLooper::RewriteLabel(const entry_ref& ref)

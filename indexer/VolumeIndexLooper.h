@@ -12,10 +12,17 @@
 //   posting; a post never waits (a full window queue fails at once), so the
 //   window may wait for this looper's lock without the two waiting on each
 //   other.
+// - Count reports are merged: at most one waits in the window's queue at a
+//   time, carrying in "count" how many files were rewritten since the last
+//   one, so a pass never fills the window's queue and the display's input
+//   always finds room there. The window says it has taken a report with
+//   ReportTaken; the files rewritten meanwhile go with the next report, and
+//   what is left at the end with the end-of-pass message.
 // - fIndexing is written by the looper thread and read by the window thread
 //   (IsRunning); fCancelled and fReporting are written by the window thread
-//   and read by the looper thread. All three are atomic; nothing else is
-//   shared.
+//   and read by the looper thread; fReportPending is set by the looper
+//   thread and cleared by the window thread. All four are atomic;
+//   fUnreported is the looper thread's alone; nothing else is shared.
 #pragma once
 
 #include <atomic>
@@ -44,12 +51,18 @@ public:
 	// Said by the window before it waits for this looper's lock: from now
 	// on nothing is waited for on the window's behalf. Any thread.
 	void StopReporting() { fReporting.store(false); }
+	// Said by the window when it takes a count report: the next one may be
+	// posted. Any thread.
+	void ReportTaken() { fReportPending.store(false); }
 
 	void error_check(const char* text, status_t status);
 
 private:
 	// Rewrites the label of one entry; true when a report is due.
 	bool RewriteLabel(const entry_ref& ref);
+	// Counts one rewritten file and posts a count report unless one is
+	// still waiting in the window's queue.
+	void Report();
 
 	int32 fDevice;
 	// Addressed to the window (the messenger is all this looper keeps of
@@ -58,4 +71,6 @@ private:
 	std::atomic<bool> fIndexing;
 	std::atomic<bool> fCancelled;
 	std::atomic<bool> fReporting;
+	std::atomic<bool> fReportPending;
+	int32 fUnreported;
 };

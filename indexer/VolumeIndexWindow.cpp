@@ -206,8 +206,14 @@ void VolumeIndexWindow::MessageReceived(BMessage* message)
 			if (opcode == B_ENTRY_CREATED) {
 				if (message->FindInt32("device", &device) != B_OK)
 					break;
-				EntryCreated(device);
-				printf("[+] %ld\n", static_cast<long>(device));
+				// A reindex pass's report stands for "count" files.
+				int32 files = 1;
+				if (message->FindInt32("count", &files) == B_OK)
+					ReindexReportTaken(device);
+				for (int32 i = 0; i < files; i++) {
+					EntryCreated(device);
+					printf("[+] %ld\n", static_cast<long>(device));
+				}
 			} else if (opcode == B_ENTRY_REMOVED) {
 				if (message->FindInt32("device", &device) != B_OK)
 					break;

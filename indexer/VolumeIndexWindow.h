@@ -60,6 +60,8 @@ public:
 
 	// Reindexing.
 	void Reindex(BMessage* message);
+	// The row's reindex looper may post its next count report.
+	void ReindexReportTaken(int32 device);
 	void Finish(BMessage* message);
 
 	// The quit request the window's own close posts to the application

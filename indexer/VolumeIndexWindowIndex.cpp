@@ -109,6 +109,13 @@ void VolumeIndexWindow::Reindex(BMessage* message)
 	}
 }
 
+void VolumeIndexWindow::ReindexReportTaken(int32 device)
+{
+	VolumeRow* row = FindRow(device);
+	if (row != NULL)
+		row->looper->ReportTaken();
+}
+
 void VolumeIndexWindow::Finish(BMessage* message)
 {
 	int32 device;
@@ -117,6 +124,11 @@ void VolumeIndexWindow::Finish(BMessage* message)
 		error_check("msg->FindInt32(device) ", status);
 		return;
 	}
+	// The files of the pass no count report carried.
+	int32 files = 0;
+	message->FindInt32("count", &files);
+	for (int32 i = 0; i < files; i++)
+		printf("[+] %ld\n", static_cast<long>(device));
 	VolumeRow* row = FindRow(device);
 	if (row == NULL)
 		return;

@@ -10,6 +10,7 @@
 #include <Alert.h>
 #include <Button.h>
 #include <CheckBox.h>
+#include <IndexCounter.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Query.h>
@@ -101,6 +102,9 @@ void VolumeIndexWindow::DisposeRow(VolumeRow* row, bool volumeGone)
 	row->query = NULL;
 	delete row->messenger;
 	row->messenger = NULL;
+	// Stops and joins its watcher.
+	delete row->counter;
+	row->counter = NULL;
 	row->showButton->RemoveSelf();
 	delete row->showButton;
 	row->showButton = NULL;

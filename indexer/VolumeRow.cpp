@@ -9,6 +9,7 @@
 #include <map>
 
 #include <Button.h>
+#include <IndexCounter.h>
 #include <CheckBox.h>
 #include <Messenger.h>
 #include <Query.h>
@@ -21,6 +22,7 @@
 
 namespace {
 
+const char* kLabelAttribute = "META:label";
 const char* kLabelPredicate = "'META:label'='*'";
 
 }  // namespace
@@ -35,6 +37,7 @@ VolumeRow::VolumeRow(const fs_info& volume)
 	  checkBox(NULL),
 	  labeledCount(0),
 	  query(NULL),
+	  counter(NULL),
 	  messenger(NULL),
 	  countView(NULL),
 	  showButton(NULL),
@@ -54,6 +57,7 @@ VolumeRow::~VolumeRow()
 			delete view;
 	}
 	delete query;
+	delete counter;
 	delete messenger;
 }
 
@@ -69,15 +73,11 @@ void VolumeRow::SetCount(int64 count)
 
 int64 VolumeRow::CountLabeled()
 {
-	BVolume volume(Device());
-	query->Clear();
-	query->SetVolume(&volume);
-	query->SetPredicate(kLabelPredicate);
-	query->Fetch();
+	if (counter == NULL)
+		counter = new platform::IndexCounter(Device(), kLabelAttribute);
 	int64 count = 0;
-	entry_ref ref;
-	while (query->GetNextRef(&ref) == B_OK)
-		count++;
+	if (counter->Count(&count) != B_OK)
+		return 0;
 	return count;
 }
 

@@ -1,11 +1,14 @@
 // VolumeRow: the indexer window's record of one listed volume. It holds the
 // row's controls (check box, count, Show and Reindex buttons, the barber
-// pole that takes the Reindex button's place during a pass), the query that
-// keeps the count live, and the volume's reindex looper.
+// pole that takes the Reindex button's place during a pass), the counter
+// that counts its labelled files (a watcher of its own keeps the volume's
+// index trustworthy), the query that keeps the count live, and the volume's
+// reindex looper.
 //
 // Threads: owned by VolumeIndexWindow and used only on the window's thread
 // (or by a thread holding the window's lock). The looper has a thread of
-// its own; the row only starts it, posts to it and finally quits it.
+// its own; the row only starts it, posts to it and finally quits it. So has
+// the counter's watcher, which the counter starts and joins itself.
 #pragma once
 
 #include <string>
@@ -22,6 +25,9 @@ class BQuery;
 class BStringView;
 class BView;
 class VolumeIndexLooper;
+namespace platform {
+class IndexCounter;
+}
 
 struct VolumeRow {
 	// The band of row k spans from 25k to 25k + 25 in the list view.
@@ -31,6 +37,7 @@ struct VolumeRow {
 	BCheckBox* checkBox;
 	int64 labeledCount;
 	BQuery* query;
+	platform::IndexCounter* counter;
 	BMessenger* messenger;
 	BStringView* countView;
 	BButton* showButton;
@@ -49,8 +56,8 @@ struct VolumeRow {
 
 	// Sets the count and shows it as "<n> labeled files".
 	void SetCount(int64 count);
-	// Runs `query` once over the volume for every labelled file and returns
-	// how many it yields; the query is left fetched.
+	// How many files of the volume carry a label, exactly (the counter is
+	// made on the first call and its watcher runs from then on).
 	int64 CountLabeled();
 	// Re-arms `query` as a live query reporting to `target` and fetches it;
 	// returns the status of setting the target.

@@ -161,6 +161,49 @@ void BM_ReindexPass(benchmark::State& state)
 }
 BENCHMARK(BM_ReindexPass)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The pass and the floor in turns, round by round, so the machine's load
+// weighs on both alike; the ratio of the medians.
+void BM_ReindexAgainstFloor(benchmark::State& state)
+{
+	if (!volume().ready) {
+		state.SkipWithError("no volume (needs root)");
+		return;
+	}
+	fflush(stdout);
+	int saved = dup(1);
+	int null = open("/dev/null", O_WRONLY);
+	dup2(null, 1);
+	Sink* sink = new Sink();
+	sink->Run();
+	VolumeIndexLooper* looper = new VolumeIndexLooper(volume().device, BMessenger(NULL, sink));
+	looper->Run();
+	std::vector<double> pass, floor;
+	for (auto _ : state) {
+		long entries = 0, labelled = 0;
+		bigtime_t start = system_time();
+		walk_labels(volume().mountPoint, &entries, &labelled);
+		floor.push_back(static_cast<double>(system_time() - start) / 1000);
+		start = system_time();
+		looper->PostMessage('strt');
+		sink->Wait();
+		pass.push_back(static_cast<double>(system_time() - start) / 1000);
+	}
+	looper->Lock();
+	looper->Quit();
+	sink->Lock();
+	sink->Quit();
+	fflush(stdout);
+	dup2(saved, 1);
+	close(null);
+	close(saved);
+	double passMs = bench::percentile(pass, 0.5);
+	double floorMs = bench::percentile(floor, 0.5);
+	state.counters["pass_ms"] = passMs;
+	state.counters["floor_ms"] = floorMs;
+	state.counters["ratio"] = passMs / floorMs;
+}
+BENCHMARK(BM_ReindexAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(9);
+
 // The pass broken into its steps, to show where its time goes: the query's
 // walk alone, the walk with a node opened for every entry, and both with the
 // label's attribute info asked for (the whole pass but for the 1% rewritten).

@@ -196,6 +196,9 @@ void IndexRegistry::RaiseGeneration()
 void IndexRegistry::DropStates()
 {
 	for (auto& item : fStates) {
+		// A batch's writes are committed before its connection goes.
+		if (item.second.store && item.second.store->InBatch())
+			FlushBatch(&item.second);
 		if (item.second.notifyFd >= 0)
 			close(item.second.notifyFd);
 	}
@@ -322,6 +325,8 @@ status_t IndexRegistry::OpenStore(VolumeState* state, bool create)
 		return B_OK;
 	state->store = std::make_unique<IndexStore>();
 	status_t status = state->store->Open(state->files.database, create);
+	if (status == B_OK && state->batchDepth > 0)
+		state->store->BeginBatch();
 	if (status != B_OK)
 		state->store.reset();
 	return status;
@@ -338,6 +343,83 @@ void IndexRegistry::Notify(VolumeState* state)
 		ssize_t ignored = pwrite(state->notifyFd, "!", 1, 0);
 		(void)ignored;
 	}
+}
+
+namespace {
+
+// Refreshes a batch commits at once: enough that the commit's cost is
+// shared out, few enough that another process's writer waits only a few
+// milliseconds for the write lock and live queries hear of a change soon.
+constexpr int kBatchWrites = 64;
+// The longest the batch's transaction keeps the write lock while its
+// writer does other things (walks on to the next labelled file).
+constexpr bigtime_t kBatchAge = 2000;
+
+}  // namespace
+
+void IndexRegistry::Changed(VolumeState* state)
+{
+	if (state->store && state->store->InBatch()) {
+		state->notifyDue = true;
+		if (state->batchWrites++ == 0)
+			state->batchSince = system_time();
+		if (state->batchWrites >= kBatchWrites)
+			FlushBatch(state);
+		return;
+	}
+	Notify(state);
+}
+
+void IndexRegistry::FlushBatch(VolumeState* state)
+{
+	// A commit that fails loses the batch's refreshes as a transaction
+	// that gives up does: the attributes are on the files, and the next
+	// write or reindex of each mends its entry.
+	state->store->CommitBatch();
+	state->batchWrites = 0;
+	if (state->notifyDue) {
+		state->notifyDue = false;
+		Notify(state);
+	}
+}
+
+status_t IndexRegistry::BeginWriteBatch(int32 device)
+{
+	std::lock_guard<std::mutex> hold(fLock);
+	VolumeState* state;
+	status_t status = VolumeFor(device, &state);
+	if (status != B_OK)
+		return status;
+	if (state->batchDepth++ == 0 && state->store)
+		state->store->BeginBatch();
+	return B_OK;
+}
+
+void IndexRegistry::TickWriteBatch(int32 device)
+{
+	std::lock_guard<std::mutex> hold(fLock);
+	auto found = fStates.find(device);
+	if (found == fStates.end())
+		return;
+	VolumeState* state = &found->second;
+	if (state->batchWrites > 0 && state->store && state->store->InBatch()
+		&& system_time() - state->batchSince >= kBatchAge)
+		FlushBatch(state);
+}
+
+status_t IndexRegistry::EndWriteBatch(int32 device)
+{
+	std::lock_guard<std::mutex> hold(fLock);
+	// Not VolumeFor: revalidating first could drop the state, which
+	// commits the batch anyway.
+	auto found = fStates.find(device);
+	if (found == fStates.end() || found->second.batchDepth == 0)
+		return B_OK;
+	VolumeState* state = &found->second;
+	if (--state->batchDepth > 0 || !state->store)
+		return B_OK;
+	FlushBatch(state);
+	return state->store->EndBatch();
 }
 
 status_t IndexRegistry::CreateIndex(int32 device, const char* name, uint32 type, uint32 flags)
@@ -359,6 +441,10 @@ status_t IndexRegistry::CreateIndex(int32 device, const char* name, uint32 type,
 	status = state->store->Create(name, type, flags);
 	if (status != B_OK)
 		return status;
+	// Inside a batch, the index exists for others once committed, and that
+	// must come before the catalog says so.
+	if (state->store->InBatch())
+		FlushBatch(state);
 	// Records where the volume is mounted while its entries are written.
 	state->store->FollowMount(PlaceOf(state->files));
 	// The catalog follows the commit; a crash in between leaves an index
@@ -385,6 +471,8 @@ status_t IndexRegistry::RemoveIndex(int32 device, const char* name)
 	status = state->store->Remove(name);
 	if (status != B_OK)
 		return status;
+	if (state->store->InBatch())
+		FlushBatch(state);
 	status = WriteCatalog(state);
 	RaiseGeneration();
 	Notify(state);

@@ -59,6 +59,15 @@ public:
 	// `where` (and for a directory, the entries below it).
 	status_t NoteEntryMoved(const char* from, const NodeLocation& where);
 
+	// Write batches (IndexWriteBatch.h): from Begin to End the refreshes of
+	// the volume's indexes share transactions, kBatchWrites to a commit;
+	// live queries are told after each commit. Nested batches count.
+	status_t BeginWriteBatch(int32 device);
+	status_t EndWriteBatch(int32 device);
+	// Commits the batch's transaction once it has held the write lock for
+	// kBatchAge, so writers elsewhere wait no longer than that.
+	void TickWriteBatch(int32 device);
+
 	status_t CreateIndex(int32 device, const char* name, uint32 type, uint32 flags);
 	status_t RemoveIndex(int32 device, const char* name);
 	status_t StatIndex(int32 device, const char* name, index_info* info);
@@ -81,6 +90,10 @@ private:
 		std::map<std::string, uint32> catalog;
 		std::unique_ptr<IndexStore> store;
 		int notifyFd = -1;
+		int batchDepth = 0;     // open write batches
+		int batchWrites = 0;    // refreshes since the batch's last commit
+		bool notifyDue = false;  // and whether live queries wait for them
+		bigtime_t batchSince = 0;  // when the batch's first uncommitted refresh came
 	};
 
 	IndexRegistry();
@@ -101,6 +114,11 @@ private:
 	status_t WriteCatalog(VolumeState* state);
 	status_t OpenStore(VolumeState* state, bool create);
 	void Notify(VolumeState* state);
+	// After a committed change, or inside a batch after a change that its
+	// commit will make visible (committing every kBatchWrites).
+	void Changed(VolumeState* state);
+	// Commits the batch's transaction and tells live queries.
+	void FlushBatch(VolumeState* state);
 	void DropStates();
 	// Whether fDirectory's modification time moved since the last call.
 	bool DirectoryChanged();

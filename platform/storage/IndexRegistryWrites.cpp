@@ -72,7 +72,7 @@ status_t IndexRegistry::Note(const NodeLocation& where, const char* attribute, b
 	};
 	status = state->store->Refresh(attribute, entry, current);
 	if (status == B_OK)
-		Notify(state);
+		Changed(state);
 	return status;
 }
 
@@ -119,7 +119,7 @@ status_t IndexRegistry::NoteEntryRemoved(const NodeLocation& where)
 		if (removed != B_OK)
 			status = removed;
 	}
-	Notify(state);
+	Changed(state);
 	return status;
 }
 

@@ -123,6 +123,45 @@ public:
 	// nothing moved: one read of the recorded place.
 	status_t FollowMount(const MountPlace& current);
 
+	// Write batches (SqliteDatabase): the writes from BeginBatch on share
+	// transactions, each committed by CommitBatch, until EndBatch.
+	void BeginBatch() { fDatabase.BeginBatch(); }
+	status_t CommitBatch() { return fDatabase.CommitBatch(); }
+	status_t EndBatch() { return fDatabase.EndBatch(); }
+	bool InBatch() const { return fDatabase.InBatch(); }
+
+	// For IndexCounter, which keeps an index in line with the files while
+	// it watches their directories (IndexReconcile.cpp).
+	//
+	// Makes sure entries can be found by their path (dir_path, name); a
+	// database made before the lookup existed gets it here.
+	status_t AddPathLookup();
+	// Brings what the index holds for the path of `entry` (directory path,
+	// name) in line with the file there now: entries of other nodes at
+	// that path leave; `entry.node` (the node at the path now, or -1 when
+	// nothing is there) gets the value `current` reads, or leaves when it
+	// holds none of the index's type. Nothing is written when the index
+	// already agrees. `current` runs inside the write transaction.
+	// `*changed` tells whether anything was written. B_ENTRY_NOT_FOUND
+	// when the index is no more.
+	status_t Reconcile(const IndexDefinition& index, const IndexEntry& entry,
+		const AttributeReader& current, bool* changed);
+	// Read only: whether the index already holds for the path of `entry`
+	// exactly what Reconcile would leave there, the node's entry holding
+	// `value` when `present`, none otherwise, and no other node's entry.
+	status_t Agrees(int64 indexId, const IndexEntry& entry, bool present,
+		const std::string& value, bool* agrees);
+	// The path `directoryPath`/`name` is gone: its entry leaves, and the
+	// entries below it (it was a directory).
+	status_t DropPath(int64 indexId, const std::string& directoryPath, const std::string& name,
+		bool* changed);
+	// Up to `limit` entries of the index whose node is above `afterNode`,
+	// in node order: the whole index read in slices, never held at once.
+	status_t EntriesAfter(int64 indexId, int64 afterNode, int limit,
+		std::vector<IndexEntry>* entries);
+	// How many entries the index holds.
+	status_t Count(int64 indexId, int64* count);
+
 	IndexStore(const IndexStore&) = delete;
 	IndexStore& operator=(const IndexStore&) = delete;
 

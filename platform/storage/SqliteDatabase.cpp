@@ -89,7 +89,7 @@ status_t sqlite_run(sqlite3_stmt* statement)
 }
 
 SqliteDatabase::SqliteDatabase()
-	: fDatabase(nullptr), fBusySince(0)
+	: fDatabase(nullptr), fBusySince(0), fBatch(false), fBatchOpen(false)
 {
 }
 
@@ -100,6 +100,10 @@ SqliteDatabase::~SqliteDatabase()
 
 void SqliteDatabase::Close()
 {
+	// What a batch wrote is kept, not rolled back with the connection.
+	if (fDatabase != nullptr)
+		CommitBatch();
+	fBatch = false;
 	for (auto& cached : fStatements)
 		sqlite3_finalize(cached.second);
 	fStatements.clear();
@@ -184,6 +188,24 @@ status_t SqliteDatabase::Step(const char* sql)
 	if (statement == nullptr)
 		return Error();
 	return sqlite_run(statement);
+}
+
+status_t SqliteDatabase::CommitBatch()
+{
+	if (!fBatchOpen)
+		return B_OK;
+	fBatchOpen = false;
+	status_t status = Commit();
+	if (status != B_OK)
+		RollBack();
+	return status;
+}
+
+status_t SqliteDatabase::EndBatch()
+{
+	status_t status = CommitBatch();
+	fBatch = false;
+	return status;
 }
 
 status_t SqliteDatabase::Begin()

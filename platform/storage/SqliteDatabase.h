@@ -54,6 +54,17 @@ public:
 	template <typename Body>
 	status_t WriteTransaction(Body body);
 
+	// Batches: while one is open, write transactions share one transaction,
+	// begun (with BEGIN IMMEDIATE, waited for like any) by the first of
+	// them and committed by CommitBatch or EndBatch. Each body runs in a
+	// savepoint of its own, so a body that fails is undone alone. Between
+	// the first body and the commit the connection holds the database's
+	// write lock: other writers wait that long.
+	void BeginBatch() { fBatch = true; }
+	status_t CommitBatch();
+	status_t EndBatch();
+	bool InBatch() const { return fBatch; }
+
 	SqliteDatabase(const SqliteDatabase&) = delete;
 	SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
@@ -80,6 +91,8 @@ private:
 	std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>>
 		fStatements;  // by SQL text
 	bigtime_t fBusySince;  // when the current wait for another process began
+	bool fBatch;      // a batch is open
+	bool fBatchOpen;  // and its transaction has begun
 };
 
 template <typename Body>
@@ -88,6 +101,23 @@ status_t SqliteDatabase::WriteTransaction(Body body)
 	if (fDatabase == nullptr)
 		return B_NO_INIT;
 	bigtime_t deadline = Deadline();
+	if (fBatch) {
+		while (!fBatchOpen) {
+			status_t status = Begin();
+			if (status == B_OK)
+				fBatchOpen = true;
+			else if (!RetryAfter(status, deadline))
+				return status;
+		}
+		status_t status = Step("SAVEPOINT batched");
+		if (status != B_OK)
+			return status;
+		status = body();
+		if (status != B_OK)
+			Step("ROLLBACK TO batched");
+		status_t released = Step("RELEASE batched");
+		return status != B_OK ? status : released;
+	}
 	for (;;) {
 		status_t status = Begin();
 		if (status == B_OK) {

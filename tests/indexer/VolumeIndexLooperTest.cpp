@@ -39,16 +39,23 @@ public:
 		std::lock_guard<std::mutex> lock(fLock);
 		int32 device = -1;
 		int32 opcode = 0;
+		int32 count = -1;
 		message->FindInt32("device", &device);
 		message->FindInt32("opcode", &opcode);
-		fGot.push_back({message->what, opcode, device});
+		message->FindInt32("count", &count);
+		fGot.push_back({message->what, opcode, device, count});
+		if (message->what == B_QUERY_UPDATE && acknowledge.load() != NULL)
+			acknowledge.load()->ReportTaken();
 		fChanged.notify_all();
 	}
 	struct Got {
 		uint32 what;
 		int32 opcode;
 		int32 device;
+		int32 count;
 	};
+	// Takes each report as the window does, when set.
+	std::atomic<VolumeIndexLooper*> acknowledge{NULL};
 	// Waits for the end-of-pass report; false after `seconds`.
 	bool WaitForFinish(int seconds = 20)
 	{
@@ -151,7 +158,7 @@ protected:
 
 }  // namespace
 
-TEST_F(VolumeIndexLooperTest, PassRewritesEveryLabelUnchangedAndReportsEachThenTheEnd)
+TEST_F(VolumeIndexLooperTest, PassRewritesEveryLabelUnchangedAndReportsTheFilesThenTheEnd)
 {
 	mkdir(volume->file("sub").c_str(), 0755);
 	// Labels written before the index exists are not in it.
@@ -183,15 +190,17 @@ TEST_F(VolumeIndexLooperTest, PassRewritesEveryLabelUnchangedAndReportsEachThenT
 	EXPECT_EQ(raw_label(volume->file("plain.txt")), "<none>");
 	EXPECT_EQ(indexed_labels(volume->device()), static_cast<int64>(labels.size()));
 
+	// Nobody took the first report, so it was the only one; the end of the
+	// pass carries the other files.
 	std::vector<Recorder::Got> got = recorder->Received();
-	ASSERT_EQ(got.size(), labels.size() + 1);
-	for (size_t i = 0; i < labels.size(); i++) {
-		EXPECT_EQ(got[i].what, static_cast<uint32>(B_QUERY_UPDATE));
-		EXPECT_EQ(got[i].opcode, B_ENTRY_CREATED);
-		EXPECT_EQ(got[i].device, volume->device());
-	}
+	ASSERT_EQ(got.size(), 2u);
+	EXPECT_EQ(got[0].what, static_cast<uint32>(B_QUERY_UPDATE));
+	EXPECT_EQ(got[0].opcode, B_ENTRY_CREATED);
+	EXPECT_EQ(got[0].device, volume->device());
+	EXPECT_EQ(got[0].count, 1);
 	EXPECT_EQ(got.back().what, static_cast<uint32>('fnsh'));
 	EXPECT_EQ(got.back().device, volume->device());
+	EXPECT_EQ(got.back().count, static_cast<int32>(labels.size()) - 1);
 
 	size_t in = trace.find("Looper::Start() -- IN\n");
 	size_t setVolume = test::find_after(trace, "SetVolume(", in);
@@ -202,6 +211,27 @@ TEST_F(VolumeIndexLooperTest, PassRewritesEveryLabelUnchangedAndReportsEachThenT
 	for (const char* leaf : {"a.txt", "b.txt", "c.txt", "d.txt"})
 		EXPECT_NE(trace.find(std::string("file: ") + leaf + "\n"), std::string::npos) << leaf;
 	EXPECT_EQ(trace.find("file: plain"), std::string::npos);
+}
+
+TEST_F(VolumeIndexLooperTest, ReportsTakenOneByOneStillCountEveryFileOnce)
+{
+	const int kFiles = 300;
+	for (int i = 0; i < kFiles; i++)
+		write_label(MakeFile("f" + std::to_string(i)), "Hot");
+	ASSERT_EQ(fs_create_index(volume->device(), "META:label", B_STRING_TYPE, 0), B_OK);
+	StartLooper();
+	recorder->acknowledge.store(looper);
+	ASSERT_EQ(looper->PostMessage('strt'), B_OK);
+	ASSERT_TRUE(recorder->WaitForFinish());
+	int32 total = 0;
+	for (const Recorder::Got& got : recorder->Received()) {
+		if (got.what == B_QUERY_UPDATE) {
+			EXPECT_GE(got.count, 1);
+		}
+		total += got.count;
+	}
+	EXPECT_EQ(total, kFiles);
+	recorder->acknowledge.store(NULL);
 }
 
 TEST_F(VolumeIndexLooperTest, VolumeWithoutLabelsOrCancelledPassPostsOnlyTheEnd)

@@ -20,6 +20,7 @@
 #include <Button.h>
 #include <CheckBox.h>
 #include <Directory.h>
+#include <Display.h>
 #include <DisplayTesting.h>
 #include <File.h>
 #include <FsInfo.h>
@@ -428,6 +429,53 @@ TEST_F(VolumeIndexWindowTest, ClosingDuringAPassWaitsForItThenSavesTheSettings)
 	BPoint where;
 	EXPECT_EQ(settings.FindPoint("winloc", &where), B_OK);
 	EXPECT_EQ(where, BPoint(100, 100));
+}
+
+TEST_F(VolumeIndexWindowTest, TheCloseBoxFindsRoomWhileAPassReportsThousandsOfFiles)
+{
+	const int kFiles = 2000;
+	test::TestVolume* volume = Mount("reports");
+	for (int i = 0; i < kFiles; i++)
+		write_label(volume->file("r" + std::to_string(i)), "Hot");
+	test::StdoutCapture out;
+	Open();
+	ASSERT_TRUE(window->Lock());
+	const VolumeRow* row = window->RowFor(volume->device());
+	ASSERT_NE(row, nullptr);
+	VolumeIndexLooper* looper = row->looper;
+	BMessage reindex('ridx');
+	reindex.AddInt32("device", volume->device());
+	window->PostMessage(&reindex);
+	window->Unlock();
+	ASSERT_TRUE(test::wait_until([&] {
+		return out.Text().find("Looper::Start() -- IN\n") != std::string::npos;
+	}));
+
+	// While the window is held busy, the pass reports every file it
+	// rewrites; the queue must keep room for what the display sends.
+	ASSERT_TRUE(window->Lock());
+	ASSERT_TRUE(test::wait_until([&] {
+		return !looper->IsRunning() || window->CountQueuedMessages() >= window->Capacity();
+	}, 60000000));
+	EXPECT_LT(window->CountQueuedMessages(), window->Capacity());
+	// What the display does for a click on the close box.
+	platform::DisplayWindow* shown = find_window("Volumes");
+	ASSERT_NE(shown, nullptr);
+	BMessage close(B_QUIT_REQUESTED);
+	bool posted = shown->Post(&close);
+	window->Unlock();
+	EXPECT_TRUE(posted) << "the close box's request was dropped";
+	if (!posted)
+		return;
+	ASSERT_TRUE(wait_window_closed("Volumes", 20000000));
+	window = NULL;
+	// Every file still gets its line.
+	std::string trace = out.Text();
+	std::string line = "[+] " + std::to_string(volume->device()) + "\n";
+	int lines = 0;
+	for (size_t at = trace.find(line); at != std::string::npos; at = trace.find(line, at + 1))
+		lines++;
+	EXPECT_EQ(lines, kFiles);
 }
 
 TEST_F(VolumeIndexWindowTest, SettingsPlaceTheWindowAndAreReplacedWhole)
