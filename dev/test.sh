@@ -60,7 +60,9 @@ run_whole_binaries() {
 	local dir="$1/tests" logs failed=() pids=() names=() bin name
 	logs="$(mktemp -d)"
 	echo "=== tests: each binary whole"
-	whole() { (cd "$dir" && "./$1" --gtest_brief=1) >"$logs/$1.log" 2>&1; }
+	# Suites named *SerialTest change something machine-wide for a moment;
+	# they run after the rest, alone.
+	whole() { (cd "$dir" && "./$1" --gtest_brief=1 --gtest_filter='-*SerialTest.*') >"$logs/$1.log" 2>&1; }
 	display_chain() {
 		local s=0 b
 		for b in "$@"; do whole "$b" || { echo "$b" >>"$logs/failed"; s=1; }; done
@@ -79,6 +81,12 @@ run_whole_binaries() {
 	display_chain "${display[@]}" &
 	pids+=($!)
 	wait "${pids[@]}"
+	for bin in "$dir"/test_*; do
+		[[ -x "$bin" && -f "$bin" ]] || continue
+		name="$(basename "$bin")"
+		(cd "$dir" && "./$name" --gtest_brief=1 --gtest_filter='*SerialTest.*') >"$logs/$name.serial.log" 2>&1 \
+			|| { cat "$logs/$name.serial.log" >>"$logs/$name.log"; echo "$name" >>"$logs/failed"; }
+	done
 	if [[ -s "$logs/failed" ]]; then
 		mapfile -t failed <"$logs/failed"
 		for name in "${failed[@]}"; do

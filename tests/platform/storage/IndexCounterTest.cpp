@@ -210,7 +210,10 @@ private:
 	bool fChanged = false;
 };
 
-TEST(IndexCounterTest, AnOverflowedQueueSendsTheWatcherThroughAWholePassAgain)
+// It shrinks the machine's inotify queue size for a moment, which every
+// inotify instance made meanwhile would take: a suite named *SerialTest runs
+// with no other test beside it (tests/CMakeLists.txt, dev/test.sh).
+TEST(IndexCounterSerialTest, AnOverflowedQueueSendsTheWatcherThroughAWholePassAgain)
 {
 	if (!test::running_as_root())
 		GTEST_SKIP() << "mounting a tmpfs and the queue's size need root";
@@ -276,9 +279,8 @@ TEST(IndexCounterTest, WhenTheWatchLimitRunsOutEveryCountChecksEachResult)
 	std::string root = volume.Path("");
 	root.pop_back();
 	// The helper runs in a user namespace of its own whose inotify watch
-	// limit is 2: the index registry's own watch and the volume's top
-	// folder get one, the folders below none, so the watcher gives up, and
-	// nothing outside the namespace is touched.
+	// limit is 1: the volume's top folder gets it, the folders below none,
+	// so the watcher gives up, and nothing outside the namespace is touched.
 	std::string program = test::binary_path("tests/platform/storage/storage_count_without_watches");
 	std::string uidMap = "0 " + std::to_string(geteuid()) + " 1";
 	std::string gidMap = "0 " + std::to_string(getegid()) + " 1";
@@ -290,7 +292,7 @@ TEST(IndexCounterTest, WhenTheWatchLimitRunsOutEveryCountChecksEachResult)
 		if (!write_proc("/proc/self/uid_map", uidMap.c_str())
 			|| !write_proc("/proc/self/gid_map", gidMap.c_str()))
 			_exit(11);
-		if (!write_proc("/proc/sys/user/max_inotify_watches", "2"))
+		if (!write_proc("/proc/sys/user/max_inotify_watches", "1"))
 			_exit(12);
 		execl(program.c_str(), program.c_str(), root.c_str(), static_cast<char*>(nullptr));
 		_exit(127);

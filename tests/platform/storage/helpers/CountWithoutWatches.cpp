@@ -1,7 +1,6 @@
 // Child program of the counter tests, started inside a user namespace whose
-// inotify watch limit is 2 (the index registry's own watch and the volume's
-// top folder; the folders below find none), where the counter's watcher
-// gives up: counts the labelled
+// inotify watch limit is 1 (the volume's top folder gets it; the folders
+// below find none), where the counter's watcher gives up: counts the labelled
 // files of the volume at MOUNT with IndexCounter after each of a few changes
 // made by outside programs and compares each count with what checking the
 // index's entries against the files must give. The exit status says which
