@@ -11,6 +11,10 @@ if [[ $(id -u) -ne 0 ]]; then
 	echo "deb_package: skipped: installing a package needs root" >&2
 	exit 77
 fi
+# Two runs of this test on one machine (two build trees) would install and
+# remove the same package under each other's file lists: they take turns.
+exec 9>/run/lock/huemark-deb-package-test.lock
+flock 9
 if dpkg-query -W -f='${Status}' huemark 2>/dev/null | grep -q "ok installed"; then
 	echo "deb_package: skipped: a huemark package is installed on this machine; not touching it" >&2
 	exit 77
