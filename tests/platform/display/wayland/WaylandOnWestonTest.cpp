@@ -238,11 +238,23 @@ TEST_F(WaylandOnWestonTest, AWindowHasATitleBarMovesAndResizesThroughItAndCloses
 		return moved.Found() && moved.left != content.left;
 	}, 20);
 	ASSERT_TRUE(following);
+	// The screenshot that showed it moving may show it a motion behind the
+	// pointer: the place to measure from is where it comes to rest.
+	Box previous;
+	ASSERT_TRUE(test::wait_for([&] {
+		previous = moved;
+		moved = find_color(fWeston->Screenshot(), kContent);
+		return moved.Found() && moved.left == previous.left && moved.top == previous.top;
+	}, 20));
 	int dx = test::NestedWeston::kWidth / 2 - (moved.left + 150);
 	int dy = test::NestedWeston::kHeight / 2 - (moved.top + 100);
 	ASSERT_TRUE(fWeston->Input("mousemove " + at(grabX + towardX * step + dx,
 		grabY + towardY * step + dy) + " mouseup 1"));
-	Box centred = WaitForColor(kContent, moved);
+	Box centred;
+	test::wait_for([&] {
+		centred = find_color(fWeston->Screenshot(), kContent);
+		return centred.left == moved.left + dx && centred.top == moved.top + dy;
+	}, 20);
 	EXPECT_EQ(centred.left, moved.left + dx);
 	EXPECT_EQ(centred.top, moved.top + dy);
 	EXPECT_EQ(centred.Width(), 300);
