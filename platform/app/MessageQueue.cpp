@@ -21,18 +21,17 @@ MessageQueue::~MessageQueue()
 
 status_t MessageQueue::Push(BMessage* message, int32 handlerToken)
 {
-	bool wake;
-	{
-		std::lock_guard<std::mutex> lock(fMutex);
-		if (fClosed)
-			return B_BAD_PORT_ID;
-		if (fCount == fCapacity)
-			return B_WOULD_BLOCK;
-		fRing[(fHead + fCount) % fCapacity] = {message, handlerToken};
-		fCount++;
-		wake = fWaiting;
-	}
-	if (wake)
+	// The reader is woken with the lock held: once the message is in, the
+	// looper may run, quit and destroy this queue as soon as the lock is
+	// free, so nothing of the queue may be touched after it is released.
+	std::lock_guard<std::mutex> lock(fMutex);
+	if (fClosed)
+		return B_BAD_PORT_ID;
+	if (fCount == fCapacity)
+		return B_WOULD_BLOCK;
+	fRing[(fHead + fCount) % fCapacity] = {message, handlerToken};
+	fCount++;
+	if (fWaiting)
 		fNotEmpty.notify_one();
 	return B_OK;
 }
@@ -77,8 +76,9 @@ void MessageQueue::Close()
 			slot = {nullptr, -1};
 		}
 		fCount = 0;
+		// Under the lock, as in Push: the woken looper may destroy the queue.
+		fNotEmpty.notify_all();
 	}
-	fNotEmpty.notify_all();
 	// Deleting outside the lock: a message's destructor may be arbitrary.
 	for (BMessage* message : dropped)
 		delete message;
@@ -92,10 +92,8 @@ bool MessageQueue::IsClosed() const
 
 void MessageQueue::Wake()
 {
-	{
-		std::lock_guard<std::mutex> lock(fMutex);
-		fWakePending = true;
-	}
+	std::lock_guard<std::mutex> lock(fMutex);
+	fWakePending = true;
 	fNotEmpty.notify_all();
 }
 
