@@ -1,7 +1,6 @@
-// The storage benchmarks' two plain ways of counting labelled entries,
-// which the figures compare against: a walk of the tree reading each
-// entry's label with lgetxattr (the floor without an index), and a query
-// fetched and counted ref by ref.
+// The storage benchmarks' floor for counting labelled entries without an
+// index: a walk of the tree reading each entry's label with lgetxattr. (The
+// query counted ref by ref is the tests' test::count_query, QueryCount.h.)
 #pragma once
 
 #include <dirent.h>
@@ -9,9 +8,7 @@
 
 #include <string>
 
-#include <Query.h>
 #include <SupportDefs.h>
-#include <Volume.h>
 
 namespace bench {
 
@@ -33,23 +30,6 @@ inline int64 walk_and_read(const std::string& directory)
 			count += walk_and_read(path);
 	}
 	closedir(dir);
-	return count;
-}
-
-// The entries of `device` matching `predicate`, fetched and counted one by
-// one; -1 when the query cannot be fetched.
-inline int64 count_query(int32 device, const char* predicate)
-{
-	BVolume volume(device);
-	BQuery query;
-	query.SetVolume(&volume);
-	query.SetPredicate(predicate);
-	if (query.Fetch() != B_OK)
-		return -1;
-	int64 count = 0;
-	entry_ref ref;
-	while (query.GetNextRef(&ref) == B_OK)
-		count++;
 	return count;
 }
 

@@ -31,6 +31,7 @@
 #include <Volume.h>
 
 #include "LabelFloors.h"
+#include "QueryCount.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ void run(const std::string& base, int entries, int rounds)
 			watched.push_back(now_ms() - t);
 			watchedFound = static_cast<long>(count);
 			t = now_ms();
-			verifiedFound = bench::count_query(device, "'META:label'='*'");
+			verifiedFound = test::count_query(device, "'META:label'='*'");
 			verified.push_back(now_ms() - t);
 		}
 		long rssAfter = rss_kb();

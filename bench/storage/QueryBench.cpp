@@ -36,6 +36,7 @@
 #include <Volume.h>
 
 #include "LabelFloors.h"
+#include "QueryCount.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void BM_CountLabelled_Index(benchmark::State& state)
 	}
 	int64 count = 0;
 	for (auto _ : state)
-		benchmark::DoNotOptimize(count = bench::count_query(tree().device, "'META:label'='*'"));
+		benchmark::DoNotOptimize(count = test::count_query(tree().device, "'META:label'='*'"));
 	state.counters["found"] = static_cast<double>(count);
 }
 
@@ -134,7 +135,7 @@ void BM_NameQuery(benchmark::State& state)
 	}
 	int64 count = 0;
 	for (auto _ : state)
-		benchmark::DoNotOptimize(count = bench::count_query(tree().device, "(name=*)"));
+		benchmark::DoNotOptimize(count = test::count_query(tree().device, "(name=*)"));
 	state.counters["found"] = static_cast<double>(count);
 }
 
