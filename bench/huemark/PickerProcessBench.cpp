@@ -393,6 +393,29 @@ double floor_ending(bool byKey)
 	return ms(gone - input);
 }
 
+// One row of the exit table: `rounds` of our way out, each beside the floor's;
+// false when one of them failed.
+bool measure_ending(const char* name, int rounds, const std::function<Ending()>& ours,
+	const std::function<double()>& floorRun)
+{
+	std::vector<double> toEnd, toGone, total, floor;
+	for (int i = 0; i < rounds; i++) {
+		Ending e = ours();
+		double f = floorRun();
+		if (e.endToGoneMs < 0 || f < 0)
+			return false;
+		toEnd.push_back(e.inputToEndMs);
+		toGone.push_back(e.endToGoneMs);
+		total.push_back(e.inputToEndMs + e.endToGoneMs);
+		floor.push_back(f);
+	}
+	printf("%-30s %11.1f ms %11.1f ms %11.1f ms %9.1f ms   (max end->gone %.1f ms)\n", name,
+		median(toEnd), median(toGone), median(total), median(floor),
+		*std::max_element(toGone.begin(), toGone.end()));
+	fflush(stdout);
+	return true;
+}
+
 bool run_exit_paths(int rounds)
 {
 	std::vector<Path> paths = {
@@ -431,38 +454,15 @@ bool run_exit_paths(int rounds)
 	printf("\n%-30s %14s %14s %14s %12s\n", "choice -> process gone (median)", "input->end",
 		"end->gone", "input->gone", "floor");
 	for (const Path& path : paths) {
-		std::vector<double> toEnd, toGone, total, floor;
-		for (int i = 0; i < rounds; i++) {
+		bool measured = measure_ending(path.name, rounds, [&path] {
 			move_pointer(500, 400);
-			Ending e = run_path(path);
-			double f = floor_ending(path.byKey);
-			if (e.endToGoneMs < 0 || f < 0)
-				return false;
-			toEnd.push_back(e.inputToEndMs);
-			toGone.push_back(e.endToGoneMs);
-			total.push_back(e.inputToEndMs + e.endToGoneMs);
-			floor.push_back(f);
-		}
-		printf("%-30s %11.1f ms %11.1f ms %11.1f ms %9.1f ms   (max end->gone %.1f ms)\n",
-			path.name, median(toEnd), median(toGone), median(total), median(floor),
-			*std::max_element(toGone.begin(), toGone.end()));
-		fflush(stdout);
-	}
-	std::vector<double> toEnd, toGone, total, floor;
-	for (int i = 0; i < rounds; i++) {
-		Ending e = run_close_box();
-		double f = floor_ending(false);
-		if (e.endToGoneMs < 0 || f < 0)
+			return run_path(path);
+		}, [&path] { return floor_ending(path.byKey); });
+		if (!measured)
 			return false;
-		toEnd.push_back(e.inputToEndMs);
-		toGone.push_back(e.endToGoneMs);
-		total.push_back(e.inputToEndMs + e.endToGoneMs);
-		floor.push_back(f);
 	}
-	printf("%-30s %11.1f ms %11.1f ms %11.1f ms %9.1f ms   (max end->gone %.1f ms)\n",
-		"settings close box", median(toEnd), median(toGone), median(total), median(floor),
-		*std::max_element(toGone.begin(), toGone.end()));
-	return true;
+	return measure_ending("settings close box", rounds, run_close_box,
+		[] { return floor_ending(false); });
 }
 
 // --- set-up ------------------------------------------------------------------
