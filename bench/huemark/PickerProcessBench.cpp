@@ -41,6 +41,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "DesktopRun.h"
+#include "PrivateX.h"
+
 extern char** environ;
 
 namespace {
@@ -75,17 +78,8 @@ struct Child {
 
 Child spawn(const std::vector<std::string>& args)
 {
-	std::vector<char*> argv;
-	for (const std::string& a : args)
-		argv.push_back(const_cast<char*>(a.c_str()));
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 	Child child;
-	if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-		child.pid = -1;
-	posix_spawn_file_actions_destroy(&actions);
+	child.pid = bench::spawn_quiet(args);
 	if (child.pid > 0)
 		child.pidfd = (int)syscall(SYS_pidfd_open, child.pid, 0);
 	return child;
@@ -108,40 +102,9 @@ void reap(Child& child, bool kill_first = false)
 // The next top-level window mapped, or 0 after 20 s.
 ::Window wait_for_map(bool overrideRedirect)
 {
-	Clock::time_point end = Clock::now() + std::chrono::seconds(20);
-	int fd = ConnectionNumber(gDisplay);
-	while (Clock::now() < end) {
-		while (XPending(gDisplay)) {
-			XEvent event;
-			XNextEvent(gDisplay, &event);
-			if (event.type == MapNotify && (bool)event.xmap.override_redirect == overrideRedirect)
-				return event.xmap.window;
-		}
-		pollfd pfd = {fd, POLLIN, 0};
-		poll(&pfd, 1, 20);
-	}
-	return 0;
-}
-
-void drain_events()
-{
-	XSync(gDisplay, False);
-	while (XPending(gDisplay)) {
-		XEvent event;
-		XNextEvent(gDisplay, &event);
-	}
-}
-
-bool window_box(::Window window, int* x, int* y, int* width, int* height)
-{
-	XWindowAttributes attributes;
-	if (!XGetWindowAttributes(gDisplay, window, &attributes))
-		return false;
-	*x = attributes.x;
-	*y = attributes.y;
-	*width = attributes.width;
-	*height = attributes.height;
-	return true;
+	return bench::wait_for_map(gDisplay, 20, [overrideRedirect](const XMapEvent& map) {
+		return (bool)map.override_redirect == overrideRedirect;
+	});
 }
 
 // Where the first pure red pixel of the window shows on the screen, once it
@@ -149,23 +112,12 @@ bool window_box(::Window window, int* x, int* y, int* width, int* height)
 bool find_red(::Window window, int* screenX, int* screenY)
 {
 	int x, y, width, height;
-	if (!window_box(window, &x, &y, &width, &height))
+	if (!bench::window_box(gDisplay, window, &x, &y, &width, &height))
 		return false;
 	Clock::time_point end = Clock::now() + std::chrono::seconds(5);
 	while (Clock::now() < end) {
-		XImage* image = XGetImage(gDisplay, DefaultRootWindow(gDisplay), x, y, width, height,
-			AllPlanes, ZPixmap);
-		if (image != nullptr) {
-			for (int row = 0; row < height; row++)
-				for (int col = 0; col < width; col++)
-					if ((XGetPixel(image, col, row) & 0xffffff) == 0xff0000) {
-						XDestroyImage(image);
-						*screenX = x + col;
-						*screenY = y + row;
-						return true;
-					}
-			XDestroyImage(image);
-		}
+		if (bench::find_red_now(gDisplay, x, y, width, height, screenX, screenY))
+			return true;
 		usleep(1000);
 	}
 	return false;
@@ -248,7 +200,7 @@ struct Opening {
 Opening open_and_measure(const std::vector<std::string>& args, bool learnSize)
 {
 	Opening result;
-	drain_events();
+	bench::drain_events(gDisplay);
 	Clock::time_point start = Clock::now();
 	Child child = spawn(args);
 	::Window window = child.pid > 0 ? wait_for_map(true) : 0;
@@ -261,7 +213,7 @@ Opening open_and_measure(const std::vector<std::string>& args, bool learnSize)
 	result.mappedMs = ms(mapped - start);
 	result.status = read_status(child.pid);
 	int wx, wy, width, height;
-	if (learnSize && window_box(window, &wx, &wy, &width, &height)) {
+	if (learnSize && bench::window_box(gDisplay, window, &wx, &wy, &width, &height)) {
 		gWidth = width;
 		gHeight = height;
 	}
@@ -354,7 +306,7 @@ Ending run_path(const Path& path)
 {
 	Ending result;
 	std::string file = make_file(path.label);
-	drain_events();
+	bench::drain_events(gDisplay);
 	Child child = spawn({gHuemark, file});
 	::Window window = child.pid > 0 ? wait_for_map(true) : 0;
 	if (window == 0 || !path.prepare(window)) {
@@ -386,7 +338,7 @@ Ending run_close_box()
 	Ending result;
 	std::string settingsDir = gScratch + "/config/Tovarra";
 	fs::create_directories(settingsDir);
-	drain_events();
+	bench::drain_events(gDisplay);
 	Child child = spawn({gHuemark});
 	::Window window = child.pid > 0 ? wait_for_map(false) : 0;
 	if (window == 0) {
@@ -421,7 +373,7 @@ Ending run_close_box()
 // The floor's way out: the input sent to the floor program's pop-up → gone.
 double floor_ending(bool byKey)
 {
-	drain_events();
+	bench::drain_events(gDisplay);
 	Child child = spawn({gFloor, std::to_string(gWidth), std::to_string(gHeight)});
 	::Window window = child.pid > 0 ? wait_for_map(true) : 0;
 	int x, y;
@@ -441,6 +393,29 @@ double floor_ending(bool byKey)
 	return ms(gone - input);
 }
 
+// One row of the exit table: `rounds` of our way out, each beside the floor's;
+// false when one of them failed.
+bool measure_ending(const char* name, int rounds, const std::function<Ending()>& ours,
+	const std::function<double()>& floorRun)
+{
+	std::vector<double> toEnd, toGone, total, floor;
+	for (int i = 0; i < rounds; i++) {
+		Ending e = ours();
+		double f = floorRun();
+		if (e.endToGoneMs < 0 || f < 0)
+			return false;
+		toEnd.push_back(e.inputToEndMs);
+		toGone.push_back(e.endToGoneMs);
+		total.push_back(e.inputToEndMs + e.endToGoneMs);
+		floor.push_back(f);
+	}
+	printf("%-30s %11.1f ms %11.1f ms %11.1f ms %9.1f ms   (max end->gone %.1f ms)\n", name,
+		median(toEnd), median(toGone), median(total), median(floor),
+		*std::max_element(toGone.begin(), toGone.end()));
+	fflush(stdout);
+	return true;
+}
+
 bool run_exit_paths(int rounds)
 {
 	std::vector<Path> paths = {
@@ -456,7 +431,7 @@ bool run_exit_paths(int rounds)
 		{"click beside the menu", "Cool",
 			[](::Window w) {
 				int x, y, width, height;
-				if (!find_red(w, &x, &y) || !window_box(w, &x, &y, &width, &height))
+				if (!find_red(w, &x, &y) || !bench::window_box(gDisplay, w, &x, &y, &width, &height))
 					return false;
 				move_pointer(x + width + 60, y + height + 60);
 				return true;
@@ -479,67 +454,18 @@ bool run_exit_paths(int rounds)
 	printf("\n%-30s %14s %14s %14s %12s\n", "choice -> process gone (median)", "input->end",
 		"end->gone", "input->gone", "floor");
 	for (const Path& path : paths) {
-		std::vector<double> toEnd, toGone, total, floor;
-		for (int i = 0; i < rounds; i++) {
+		bool measured = measure_ending(path.name, rounds, [&path] {
 			move_pointer(500, 400);
-			Ending e = run_path(path);
-			double f = floor_ending(path.byKey);
-			if (e.endToGoneMs < 0 || f < 0)
-				return false;
-			toEnd.push_back(e.inputToEndMs);
-			toGone.push_back(e.endToGoneMs);
-			total.push_back(e.inputToEndMs + e.endToGoneMs);
-			floor.push_back(f);
-		}
-		printf("%-30s %11.1f ms %11.1f ms %11.1f ms %9.1f ms   (max end->gone %.1f ms)\n",
-			path.name, median(toEnd), median(toGone), median(total), median(floor),
-			*std::max_element(toGone.begin(), toGone.end()));
-		fflush(stdout);
-	}
-	std::vector<double> toEnd, toGone, total, floor;
-	for (int i = 0; i < rounds; i++) {
-		Ending e = run_close_box();
-		double f = floor_ending(false);
-		if (e.endToGoneMs < 0 || f < 0)
+			return run_path(path);
+		}, [&path] { return floor_ending(path.byKey); });
+		if (!measured)
 			return false;
-		toEnd.push_back(e.inputToEndMs);
-		toGone.push_back(e.endToGoneMs);
-		total.push_back(e.inputToEndMs + e.endToGoneMs);
-		floor.push_back(f);
 	}
-	printf("%-30s %11.1f ms %11.1f ms %11.1f ms %9.1f ms   (max end->gone %.1f ms)\n",
-		"settings close box", median(toEnd), median(toGone), median(total), median(floor),
-		*std::max_element(toGone.begin(), toGone.end()));
-	return true;
+	return measure_ending("settings close box", rounds, run_close_box,
+		[] { return floor_ending(false); });
 }
 
 // --- set-up ------------------------------------------------------------------
-
-pid_t start_xvfb()
-{
-	int fds[2];
-	if (pipe(fds) != 0)
-		return -1;
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-	const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-		"-nolisten", "tcp", "-noreset", nullptr};
-	pid_t pid = -1;
-	posix_spawn(&pid, argv[0], &actions, nullptr, (char**)argv, environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(fds[1]);
-	std::string number;
-	char c;
-	while (read(fds[0], &c, 1) == 1 && c != '\n')
-		number += c;
-	close(fds[0]);
-	if (number.empty())
-		return -1;
-	setenv("DISPLAY", (":" + number).c_str(), 1);
-	return pid;
-}
 
 std::vector<pid_t> start_load(int loops)
 {
@@ -580,27 +506,18 @@ int main(int argc, char** argv)
 			only = argv[i + 1];
 	}
 
-	char scratch[] = "/tmp/huemark-picker-bench-XXXXXX";
-	if (mkdtemp(scratch) == nullptr)
+	gScratch = bench::make_scratch_home("/tmp/huemark-picker-bench-XXXXXX");
+	if (gScratch.empty())
 		return 1;
-	gScratch = scratch;
-	for (const char* sub : {"home", "config", "data", "cache", "state", "runtime", "files"})
-		fs::create_directories(gScratch + "/" + sub);
-	fs::permissions(gScratch + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
-	setenv("HOME", (gScratch + "/home").c_str(), 1);
-	setenv("XDG_CONFIG_HOME", (gScratch + "/config").c_str(), 1);
-	setenv("XDG_DATA_HOME", (gScratch + "/data").c_str(), 1);
-	setenv("XDG_CACHE_HOME", (gScratch + "/cache").c_str(), 1);
-	setenv("XDG_STATE_HOME", (gScratch + "/state").c_str(), 1);
-	setenv("XDG_RUNTIME_DIR", (gScratch + "/runtime").c_str(), 1);
+	fs::create_directories(gScratch + "/files");
 	unsetenv("WAYLAND_DISPLAY");
 	// The file managers' emblems go through the session bus; without
 	// --session-bus (run under dbus-run-session, with GVfs) they are skipped.
 	if (!sessionBus)
 		unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
-	pid_t xvfb = start_xvfb();
-	gDisplay = xvfb > 0 ? XOpenDisplay(nullptr) : nullptr;
+	test::PrivateX xvfb;
+	gDisplay = xvfb.IsPrivate() ? XOpenDisplay(nullptr) : nullptr;
 	int event, error, major, minor;
 	if (gDisplay == nullptr || !XTestQueryExtension(gDisplay, &event, &error, &major, &minor)) {
 		fprintf(stderr, "cannot start a private Xvfb with XTest\n");
@@ -619,8 +536,6 @@ int main(int argc, char** argv)
 		waitpid(pid, nullptr, 0);
 	}
 	XCloseDisplay(gDisplay);
-	kill(xvfb, SIGTERM);
-	waitpid(xvfb, nullptr, 0);
 	fs::remove_all(gScratch);
 	return ok ? 0 : 1;
 }

@@ -31,6 +31,9 @@
 #include <View.h>
 #include <Window.h>
 
+#include "DesktopRun.h"
+#include "PrivateX.h"
+
 extern char** environ;
 
 namespace {
@@ -65,22 +68,6 @@ int run_floor()
 
 // --- harness ------------------------------------------------------------
 
-pid_t spawn(const std::vector<std::string>& args)
-{
-	std::vector<char*> argv;
-	for (const std::string& a : args)
-		argv.push_back(const_cast<char*>(a.c_str()));
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-	pid_t pid = -1;
-	if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-		pid = -1;
-	posix_spawn_file_actions_destroy(&actions);
-	return pid;
-}
-
 void reap(pid_t pid)
 {
 	int status;
@@ -106,30 +93,8 @@ bool reap_within(pid_t pid)
 // Waits for the next top-level window to be mapped; false after 20 s.
 bool wait_for_map(Window* mapped)
 {
-	Clock::time_point end = Clock::now() + std::chrono::seconds(20);
-	int fd = ConnectionNumber(gDisplay);
-	while (Clock::now() < end) {
-		while (XPending(gDisplay)) {
-			XEvent event;
-			XNextEvent(gDisplay, &event);
-			if (event.type == MapNotify) {
-				*mapped = event.xmap.window;
-				return true;
-			}
-		}
-		pollfd pfd = {fd, POLLIN, 0};
-		poll(&pfd, 1, 50);
-	}
-	return false;
-}
-
-void drain_events()
-{
-	XSync(gDisplay, False);
-	while (XPending(gDisplay)) {
-		XEvent event;
-		XNextEvent(gDisplay, &event);
-	}
+	*mapped = bench::wait_for_map(gDisplay, 50, [](const XMapEvent&) { return true; });
+	return *mapped != 0;
 }
 
 void xdotool(const std::string& args)
@@ -143,38 +108,19 @@ void xdotool(const std::string& args)
 // it costs on its own is measured by BM_Click_Xdotool.
 const char* kClick = "mousedown 1 mouseup 1";
 
-bool window_box(Window window, int* x, int* y, int* width, int* height)
-{
-	XWindowAttributes attributes;
-	if (!XGetWindowAttributes(gDisplay, window, &attributes))
-		return false;
-	*x = attributes.x;
-	*y = attributes.y;
-	*width = attributes.width;
-	*height = attributes.height;
-	return true;
-}
-
 // Where the red square of "Hot" is on the mapped menu, in screen
 // coordinates; the menu may need a moment to draw.
 bool find_hot(Window menu, int* screenX, int* screenY)
 {
 	int x, y, width, height;
-	if (!window_box(menu, &x, &y, &width, &height))
+	if (!bench::window_box(gDisplay, menu, &x, &y, &width, &height))
 		return false;
 	for (int attempt = 0; attempt < 200; attempt++) {
-		XImage* image = XGetImage(gDisplay, DefaultRootWindow(gDisplay), x, y, width, height,
-			AllPlanes, ZPixmap);
-		if (image != nullptr) {
-			for (int row = 0; row < height; row++)
-				for (int col = 0; col < width; col++)
-					if ((XGetPixel(image, col, row) & 0xffffff) == 0xff0000) {
-						XDestroyImage(image);
-						*screenX = x + col + 40;
-						*screenY = y + row + 8;
-						return true;
-					}
-			XDestroyImage(image);
+		int redX, redY;
+		if (bench::find_red_now(gDisplay, x, y, width, height, &redX, &redY)) {
+			*screenX = redX + 40;
+			*screenY = redY + 8;
+			return true;
 		}
 		usleep(5000);
 	}
@@ -202,7 +148,7 @@ std::vector<std::string> make_files(int count)
 void dismiss_and_reap(Window window, pid_t pid)
 {
 	int x, y, width, height;
-	if (window_box(window, &x, &y, &width, &height))
+	if (bench::window_box(gDisplay, window, &x, &y, &width, &height))
 		xdotool("mousemove " + std::to_string(x + width + 60) + " " + std::to_string(y + height + 60)
 			+ " click 1 mousemove 500 400");
 	reap(pid);
@@ -213,9 +159,9 @@ void dismiss_and_reap(Window window, pid_t pid)
 void BM_StartToWindow_Floor(benchmark::State& state)
 {
 	for (auto _ : state) {
-		drain_events();
+		bench::drain_events(gDisplay);
 		Clock::time_point start = Clock::now();
-		pid_t pid = spawn({gSelf, "--floor-window"});
+		pid_t pid = bench::spawn_quiet({gSelf, "--floor-window"});
 		Window window = 0;
 		if (pid < 0 || !wait_for_map(&window)) {
 			state.SkipWithError("the floor window was not mapped");
@@ -231,9 +177,9 @@ void BM_StartToPopup_Huemark(benchmark::State& state)
 {
 	std::vector<std::string> file = make_files(1);
 	for (auto _ : state) {
-		drain_events();
+		bench::drain_events(gDisplay);
 		Clock::time_point start = Clock::now();
-		pid_t pid = spawn({gHuemark, file[0]});
+		pid_t pid = bench::spawn_quiet({gHuemark, file[0]});
 		Window window = 0;
 		if (pid < 0 || !wait_for_map(&window)) {
 			state.SkipWithError("the pop-up was not mapped");
@@ -258,8 +204,8 @@ void BM_Click_Xdotool(benchmark::State& state)
 void BM_ClickToEnd_Floor(benchmark::State& state)
 {
 	for (auto _ : state) {
-		drain_events();
-		pid_t pid = spawn({gSelf, "--floor-window"});
+		bench::drain_events(gDisplay);
+		pid_t pid = bench::spawn_quiet({gSelf, "--floor-window"});
 		Window window = 0;
 		if (pid < 0 || !wait_for_map(&window)) {
 			state.SkipWithError("the floor window was not mapped");
@@ -285,8 +231,8 @@ void BM_ClickToEnd_Huemark_1000Files(benchmark::State& state)
 		std::vector<std::string> args = {gHuemark};
 		args.insert(args.end(), files.begin(), files.end());
 		state.ResumeTiming();
-		drain_events();
-		pid_t pid = spawn(args);
+		bench::drain_events(gDisplay);
+		pid_t pid = bench::spawn_quiet(args);
 		Window window = 0;
 		int x, y;
 		if (pid < 0 || !wait_for_map(&window) || !find_hot(window, &x, &y)) {
@@ -315,34 +261,6 @@ BENCHMARK(BM_Click_Xdotool)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_ClickToEnd_Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ClickToEnd_Huemark_1000Files)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// A private X server, HOME and XDG directories, so the benchmark touches
-// neither the user's display nor their files.
-pid_t start_xvfb()
-{
-	int fds[2];
-	if (pipe(fds) != 0)
-		return -1;
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-	const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-		"-nolisten", "tcp", nullptr};
-	pid_t pid = -1;
-	posix_spawn(&pid, argv[0], &actions, nullptr, (char**)argv, environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(fds[1]);
-	std::string number;
-	char c;
-	while (read(fds[0], &c, 1) == 1 && c != '\n')
-		number += c;
-	close(fds[0]);
-	if (number.empty())
-		return -1;
-	setenv("DISPLAY", (":" + number).c_str(), 1);
-	return pid;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -354,22 +272,14 @@ int main(int argc, char** argv)
 	gHuemark = (fs::path(gSelf).parent_path().parent_path() / "huemark/Huemark").string();
 	if (const char* explicitPath = getenv("HUEMARK_BINARY"))
 		gHuemark = explicitPath;
-	char scratch[] = "/tmp/huemark-startup-bench-XXXXXX";
-	if (mkdtemp(scratch) == nullptr)
+	// A private X server, HOME and XDG directories, so the benchmark touches
+	// neither the user's display nor their files.
+	gScratch = bench::make_scratch_home("/tmp/huemark-startup-bench-XXXXXX");
+	if (gScratch.empty())
 		return 1;
-	gScratch = scratch;
-	for (const char* sub : {"home", "config", "data", "cache", "state", "runtime"})
-		fs::create_directories(gScratch + "/" + sub);
-	fs::permissions(gScratch + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
-	setenv("HOME", (gScratch + "/home").c_str(), 1);
-	setenv("XDG_CONFIG_HOME", (gScratch + "/config").c_str(), 1);
-	setenv("XDG_DATA_HOME", (gScratch + "/data").c_str(), 1);
-	setenv("XDG_CACHE_HOME", (gScratch + "/cache").c_str(), 1);
-	setenv("XDG_STATE_HOME", (gScratch + "/state").c_str(), 1);
-	setenv("XDG_RUNTIME_DIR", (gScratch + "/runtime").c_str(), 1);
 
-	pid_t xvfb = start_xvfb();
-	gDisplay = xvfb > 0 ? XOpenDisplay(nullptr) : nullptr;
+	test::PrivateX xvfb;
+	gDisplay = xvfb.IsPrivate() ? XOpenDisplay(nullptr) : nullptr;
 	if (gDisplay == nullptr) {
 		fprintf(stderr, "cannot start a private Xvfb\n");
 		return 1;
@@ -382,8 +292,6 @@ int main(int argc, char** argv)
 	benchmark::Shutdown();
 
 	XCloseDisplay(gDisplay);
-	kill(xvfb, SIGTERM);
-	reap(xvfb);
 	fs::remove_all(gScratch);
 	return 0;
 }

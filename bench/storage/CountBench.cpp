@@ -30,6 +30,9 @@
 #include <TypeConstants.h>
 #include <Volume.h>
 
+#include "LabelFloors.h"
+#include "QueryCount.h"
+
 namespace {
 
 constexpr int kPerDirectory = 1000;
@@ -59,42 +62,6 @@ long rss_kb()
 	}
 	fclose(status);
 	return kb;
-}
-
-// The floor: a plain recursive readdir and one lgetxattr per entry.
-long walk_count(const std::string& directory)
-{
-	long count = 0;
-	DIR* dir = opendir(directory.c_str());
-	if (dir == nullptr)
-		return 0;
-	while (struct dirent* item = readdir(dir)) {
-		if (item->d_name[0] == '.')
-			continue;
-		std::string path = directory + "/" + item->d_name;
-		char value[256];
-		if (lgetxattr(path.c_str(), "user.META:label", value, sizeof(value)) >= 0)
-			count++;
-		if (item->d_type == DT_DIR)
-			count += walk_count(path);
-	}
-	closedir(dir);
-	return count;
-}
-
-long verified_count(int32 device)
-{
-	BVolume volume(device);
-	BQuery query;
-	query.SetVolume(&volume);
-	query.SetPredicate("'META:label'='*'");
-	if (query.Fetch() != B_OK)
-		return -1;
-	long count = 0;
-	entry_ref ref;
-	while (query.GetNextRef(&ref) == B_OK)
-		count++;
-	return count;
 }
 
 // Folders of 999 files each (the folders count as entries), every
@@ -153,7 +120,7 @@ void run(const std::string& base, int entries, int rounds)
 		long walkFound = 0, watchedFound = 0, verifiedFound = 0;
 		for (int r = 0; r < rounds && watching; r++) {
 			double t = now_ms();
-			walkFound = walk_count(root);
+			walkFound = bench::walk_and_read(root);
 			walk.push_back(now_ms() - t);
 			t = now_ms();
 			int64 count = -1;
@@ -161,7 +128,7 @@ void run(const std::string& base, int entries, int rounds)
 			watched.push_back(now_ms() - t);
 			watchedFound = static_cast<long>(count);
 			t = now_ms();
-			verifiedFound = verified_count(device);
+			verifiedFound = test::count_query(device, "'META:label'='*'");
 			verified.push_back(now_ms() - t);
 		}
 		long rssAfter = rss_kb();

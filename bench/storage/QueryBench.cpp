@@ -35,6 +35,9 @@
 #include <TypeConstants.h>
 #include <Volume.h>
 
+#include "LabelFloors.h"
+#include "QueryCount.h"
+
 namespace {
 
 constexpr int kEntries = 100000;
@@ -100,43 +103,6 @@ bool setup()
 	return true;
 }
 
-int64 count_query(const char* predicate)
-{
-	BVolume volume(tree().device);
-	BQuery query;
-	query.SetVolume(&volume);
-	query.SetPredicate(predicate);
-	if (query.Fetch() != B_OK)
-		return -1;
-	entry_ref ref;
-	int64 count = 0;
-	while (query.GetNextRef(&ref) == B_OK)
-		count++;
-	return count;
-}
-
-// The floor for counting without an index: a plain recursive readdir and
-// one lgetxattr per entry.
-int64 walk_and_read(const std::string& directory)
-{
-	int64 count = 0;
-	DIR* dir = opendir(directory.c_str());
-	if (dir == nullptr)
-		return 0;
-	while (struct dirent* item = readdir(dir)) {
-		if (item->d_name[0] == '.')
-			continue;
-		std::string path = directory + "/" + item->d_name;
-		char value[256];
-		if (lgetxattr(path.c_str(), "user.META:label", value, sizeof(value)) >= 0)
-			count++;
-		if (item->d_type == DT_DIR)
-			count += walk_and_read(path);
-	}
-	closedir(dir);
-	return count;
-}
-
 void BM_CountLabelled_Index(benchmark::State& state)
 {
 	if (!setup()) {
@@ -145,7 +111,7 @@ void BM_CountLabelled_Index(benchmark::State& state)
 	}
 	int64 count = 0;
 	for (auto _ : state)
-		benchmark::DoNotOptimize(count = count_query("'META:label'='*'"));
+		benchmark::DoNotOptimize(count = test::count_query(tree().device, "'META:label'='*'"));
 	state.counters["found"] = static_cast<double>(count);
 }
 
@@ -157,7 +123,7 @@ void BM_CountLabelled_WalkFloor(benchmark::State& state)
 	}
 	int64 count = 0;
 	for (auto _ : state)
-		benchmark::DoNotOptimize(count = walk_and_read(tree().root));
+		benchmark::DoNotOptimize(count = bench::walk_and_read(tree().root));
 	state.counters["found"] = static_cast<double>(count);
 }
 
@@ -169,7 +135,7 @@ void BM_NameQuery(benchmark::State& state)
 	}
 	int64 count = 0;
 	for (auto _ : state)
-		benchmark::DoNotOptimize(count = count_query("(name=*)"));
+		benchmark::DoNotOptimize(count = test::count_query(tree().device, "(name=*)"));
 	state.counters["found"] = static_cast<double>(count);
 }
 

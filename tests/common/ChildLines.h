@@ -88,6 +88,26 @@ public:
 	}
 	pid_t Pid() const { return fPid; }
 
+	// Waits for the child to end by itself: its exit status (128 + the
+	// signal when a signal ended it), or -1 when it has not ended within
+	// `seconds`.
+	int Wait(double seconds = 30)
+	{
+		if (fPid <= 0)
+			return -1;
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+		for (;;) {
+			int status = 0;
+			if (waitpid(fPid, &status, WNOHANG) == fPid) {
+				fPid = -1;
+				return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+			}
+			if (std::chrono::steady_clock::now() >= deadline)
+				return -1;
+			usleep(10000);
+		}
+	}
+
 	// The next line without its newline; "" after `seconds` or at the end.
 	std::string ReadLine(double seconds = 30)
 	{

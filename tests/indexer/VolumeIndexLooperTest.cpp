@@ -27,6 +27,7 @@
 #include <Volume.h>
 
 #include "IndexerTestSupport.h"
+#include "QueryCount.h"
 #include "VolumeIndexLooper.h"
 
 namespace {
@@ -102,17 +103,7 @@ void write_label(const std::string& path, const std::string& value)
 
 int64 indexed_labels(int32 device)
 {
-	BVolume volume(device);
-	BQuery query;
-	query.SetVolume(&volume);
-	query.SetPredicate("'META:label'='*'");
-	if (query.Fetch() != B_OK)
-		return -1;
-	int64 count = 0;
-	entry_ref ref;
-	while (query.GetNextRef(&ref) == B_OK)
-		count++;
-	return count;
+	return test::count_query(device, "'META:label'='*'");
 }
 
 class VolumeIndexLooperTest : public ::testing::Test {

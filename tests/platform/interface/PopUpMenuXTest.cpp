@@ -30,6 +30,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "ChildLines.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -38,84 +39,10 @@ const char* const kLabels[] = {"no label", "Essential", "Hot", "settings\xe2\x80
 const int kItems = 4;
 
 // The menu program, its output read line by line with a timeout.
-class MenuChild {
-public:
-	explicit MenuChild(const char* source)
-	{
-		int fds[2];
-		if (pipe(fds) != 0)
-			return;
-		fPid = fork();
-		if (fPid == 0) {
-			dup2(fds[1], 1);
-			close(fds[0]);
-			std::string path = test::binary_path("tests/platform/interface/popup_window");
-			execl(path.c_str(), path.c_str(), source, (char*)NULL);
-			_exit(127);
-		}
-		close(fds[1]);
-		fOut = fds[0];
-	}
-
-	~MenuChild()
-	{
-		if (fPid > 0) {
-			kill(fPid, SIGKILL);
-			waitpid(fPid, NULL, 0);
-		}
-		if (fOut >= 0)
-			close(fOut);
-	}
-
-	bool Started() const { return fPid > 0 && fOut >= 0; }
-
-	// The next line without its newline; "" after `seconds` or at the end.
-	std::string ReadLine(int seconds = 30)
-	{
-		bigtime_t deadline = system_time() + seconds * 1000000LL;
-		for (;;) {
-			size_t end = fBuffer.find('\n');
-			if (end != std::string::npos) {
-				std::string line = fBuffer.substr(0, end);
-				fBuffer.erase(0, end + 1);
-				return line;
-			}
-			bigtime_t left = deadline - system_time();
-			if (left <= 0)
-				return "";
-			fd_set set;
-			FD_ZERO(&set);
-			FD_SET(fOut, &set);
-			timeval wait = {(time_t)(left / 1000000), (suseconds_t)(left % 1000000)};
-			if (select(fOut + 1, &set, NULL, NULL, &wait) <= 0)
-				return "";
-			char chunk[512];
-			ssize_t n = read(fOut, chunk, sizeof(chunk));
-			if (n <= 0)
-				return "";
-			fBuffer.append(chunk, n);
-		}
-	}
-
-	// Exit status, or -1 when it did not end within `seconds`.
-	int Wait(int seconds = 30)
-	{
-		for (int i = 0; i < seconds * 100; i++) {
-			int status = 0;
-			if (waitpid(fPid, &status, WNOHANG) == fPid) {
-				fPid = -1;
-				return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-			}
-			snooze(10000);
-		}
-		return -1;
-	}
-
-private:
-	pid_t fPid = -1;
-	int fOut = -1;
-	std::string fBuffer;
-};
+test::ChildLines menu_child(const char* source)
+{
+	return test::ChildLines({test::binary_path("tests/platform/interface/popup_window"), source});
+}
 
 struct Frame {
 	int left = 0, top = 0, right = 0, bottom = 0;
@@ -249,7 +176,7 @@ TEST_P(PopUpMenuXTest, OpensAtThePointerAndReturnsWhatXdotoolChose)
 	ASSERT_EQ(x, px) << "xdotool did not move the pointer";
 	ASSERT_EQ(y, py);
 
-	MenuChild child(c.source);
+	test::ChildLines child = menu_child(c.source);
 	ASSERT_TRUE(child.Started());
 	EXPECT_EQ(child.ReadLine(), "pointer " + std::to_string(px) + " " + std::to_string(py));
 	std::string line = child.ReadLine();
@@ -361,7 +288,7 @@ TEST_F(PopUpMenuMonitorTest, AMenuNearAMonitorsEdgeStaysOnThatMonitor)
 {
 	int px = fHalf - 10, py = 300;
 	ASSERT_EQ(test::run_quiet({"xdotool", "mousemove", std::to_string(px), std::to_string(py)}), 0);
-	MenuChild child("screen");
+	test::ChildLines child = menu_child("screen");
 	ASSERT_TRUE(child.Started());
 	EXPECT_EQ(child.ReadLine(), "pointer " + std::to_string(px) + " " + std::to_string(py));
 	std::string line = child.ReadLine();
@@ -396,7 +323,7 @@ TEST_F(PopUpMenuScaleTest, AtScaledScreensTheMenuOpensAtThePointersPixelsAndACli
 		float factor = strtof(s.scale, NULL);
 		ASSERT_EQ(test::run_quiet({"xdotool", "mousemove", std::to_string(s.x), std::to_string(s.y)}), 0);
 		setenv("HUEMARK_SCALE", s.scale, 1);
-		MenuChild child("screen");
+		test::ChildLines child = menu_child("screen");
 		unsetenv("HUEMARK_SCALE");
 		ASSERT_TRUE(child.Started());
 		int lx = (int)(s.x / factor), ly = (int)(s.y / factor);

@@ -21,6 +21,7 @@
 #include <Node.h>
 #include <TypeConstants.h>
 
+#include "LabelWalk.h"
 #include "NodeTestSupport.h"
 #include "TestEnvironment.h"
 
@@ -32,28 +33,7 @@ constexpr bigtime_t kWatchTimeout = 60000000;
 // "Hot" with its terminating NUL, the string the platform writes.
 const char* kHexLabel = "0x486f7400";
 
-// Files below `directory` holding user.META:label: the floor every count
-// must equal.
-int64 walk_count(const std::string& directory)
-{
-	int64 count = 0;
-	DIR* listing = opendir(directory.c_str());
-	if (listing == nullptr)
-		return 0;
-	while (struct dirent* item = readdir(listing)) {
-		std::string name = item->d_name;
-		if (name == "." || name == "..")
-			continue;
-		std::string path = directory + "/" + name;
-		char value[256];
-		if (lgetxattr(path.c_str(), "user.META:label", value, sizeof(value)) >= 0)
-			count++;
-		if (item->d_type == DT_DIR)
-			count += walk_count(path);
-	}
-	closedir(listing);
-	return count;
-}
+using test::walk_count;
 
 // A tmpfs with the label index and a few files labelled through the
 // platform, one labelled behind its back before anything watches.

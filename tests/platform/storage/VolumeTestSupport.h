@@ -24,6 +24,7 @@
 #include <TypeConstants.h>
 #include <Volume.h>
 
+#include "QueryCount.h"
 #include "TestEnvironment.h"
 
 namespace voltest {
@@ -110,20 +111,7 @@ inline void label(const std::string& path, const char* value)
 // (`status`, when given, gets what Fetch gave).
 inline int count_labelled(int32 device, status_t* status = nullptr)
 {
-	BVolume volume(device);
-	BQuery query;
-	query.SetVolume(&volume);
-	query.SetPredicate("'META:label'='*'");
-	status_t fetched = query.Fetch();
-	if (status != nullptr)
-		*status = fetched;
-	if (fetched != B_OK)
-		return -1;
-	entry_ref ref;
-	int count = 0;
-	while (query.GetNextRef(&ref) == B_OK)
-		count++;
-	return count;
+	return (int)test::count_query(device, "'META:label'='*'", status);
 }
 
 inline int32 count_opcode(const std::vector<BMessage>& messages, uint32 what, int32 opcode)

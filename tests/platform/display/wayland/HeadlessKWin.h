@@ -10,9 +10,7 @@
 // run instead.
 #pragma once
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,9 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "CompositorProcess.h"
 #include "TestEnvironment.h"
-
-extern char** environ;
 
 namespace test {
 
@@ -51,14 +48,7 @@ public:
 
 	~HeadlessKWin()
 	{
-		if (fPid > 0) {
-			kill(fPid, SIGTERM);
-			int status;
-			if (!wait_for([&] { return waitpid(fPid, &status, WNOHANG) == fPid; }, 5)) {
-				kill(fPid, SIGKILL);
-				waitpid(fPid, &status, 0);
-			}
-		}
+		stop_compositor(fPid);
 		if (!fDir.empty())
 			command_output("rm -rf '" + fDir + "'");
 	}
@@ -89,31 +79,15 @@ private:
 			"--scale", scale, "--socket", "wayland-kwin", "--no-lockscreen", "--no-global-shortcuts"};
 		std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen",
 			"HOME=" + fDir, "PATH=/usr/bin:/bin"};
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		std::string log = fDir + "/kwin.log";
-		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-		posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-		std::vector<char*> argv, envp;
-		for (std::string& s : args)
-			argv.push_back(s.data());
-		argv.push_back(nullptr);
-		for (std::string& s : env)
-			envp.push_back(s.data());
-		envp.push_back(nullptr);
-		pid_t pid = -1;
-		int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-		posix_spawn_file_actions_destroy(&actions);
-		if (failed != 0)
+		pid_t pid = spawn_logged(args, env, fDir + "/kwin.log");
+		if (pid <= 0)
 			return false;
 		std::string socket = runtime + "/wayland-kwin";
 		bool ended = false;
 		int status = 0;
 		bool up = wait_for([&] {
 			ended = waitpid(pid, &status, WNOHANG) == pid;
-			struct stat st;
-			return ended || (stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode));
+			return ended || is_socket(socket);
 		});
 		if (ended || !up) {
 			if (!ended) {

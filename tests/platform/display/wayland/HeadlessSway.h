@@ -6,15 +6,9 @@
 // accepts, so the test's own XDG_RUNTIME_DIR stays as it is.
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,9 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "CompositorProcess.h"
 #include "TestEnvironment.h"
-
-extern char** environ;
 
 namespace test {
 
@@ -77,7 +70,7 @@ public:
 		std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + fRuntime, "WLR_BACKENDS=headless",
 			"WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "HOME=" + fDir,
 			"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
-		fPid = spawn(args, env, fDir + "/sway.log");
+		fPid = spawn_logged(args, env, fDir + "/sway.log");
 		if (fPid <= 0) {
 			fWhy = "cannot start sway";
 			return;
@@ -88,13 +81,12 @@ public:
 		bool listening = wait_for([&] {
 			for (int n = 0; n < 10; n++) {
 				std::string socket = fRuntime + "/wayland-" + std::to_string(n);
-				if (Accepts(socket)) {
+				if (socket_accepts(socket)) {
 					fSocket = socket;
 					return true;
 				}
 			}
-			int status;
-			ended = waitpid(fPid, &status, WNOHANG) == fPid;
+			ended = child_ended(fPid);
 			return ended;
 		}, 60);
 		if (ended) {
@@ -109,16 +101,7 @@ public:
 
 	~HeadlessSway()
 	{
-		if (fPid > 0) {
-			// A compositor still starting up may not act on SIGTERM yet.
-			kill(fPid, SIGTERM);
-			int status;
-			bool ended = wait_for([&] { return waitpid(fPid, &status, WNOHANG) == fPid; }, 5);
-			if (!ended) {
-				kill(fPid, SIGKILL);
-				waitpid(fPid, &status, 0);
-			}
-		}
+		stop_compositor(fPid);
 		if (!fDir.empty())
 			command_output("rm -rf '" + fDir + "'");
 	}
@@ -144,50 +127,6 @@ public:
 	}
 
 private:
-	static bool Accepts(const std::string& path)
-	{
-		struct stat st;
-		if (stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
-			return false;
-		int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		if (fd < 0)
-			return false;
-		sockaddr_un address = {};
-		address.sun_family = AF_UNIX;
-		if (path.size() >= sizeof(address.sun_path)) {
-			close(fd);
-			return false;
-		}
-		memcpy(address.sun_path, path.c_str(), path.size() + 1);
-		bool accepted = connect(fd, (sockaddr*)&address, sizeof(address)) == 0;
-		close(fd);
-		return accepted;
-	}
-
-	static pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-		const std::string& log)
-	{
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-			O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-		posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-		std::vector<std::string> a = args, e = env;
-		std::vector<char*> argv, envp;
-		for (std::string& s : a)
-			argv.push_back(s.data());
-		argv.push_back(nullptr);
-		for (std::string& s : e)
-			envp.push_back(s.data());
-		envp.push_back(nullptr);
-		pid_t pid = -1;
-		if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-			pid = -1;
-		posix_spawn_file_actions_destroy(&actions);
-		return pid;
-	}
-
 	std::string fDir;
 	std::string fRuntime;
 	std::string fSocket;

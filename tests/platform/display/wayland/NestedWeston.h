@@ -8,24 +8,17 @@
 // panel and no animations.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "CompositorProcess.h"
 #include "PrivateX.h"
 #include "Screen.h"
 #include "TestEnvironment.h"
-
-extern char** environ;
 
 namespace test {
 
@@ -64,7 +57,7 @@ public:
 			"--config=" + config};
 		std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + fRuntime, "DISPLAY=" + fX.Display(),
 			"HOME=" + fDir.path(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
-		fPid = spawn(args, env, fDir.file("weston.log"));
+		fPid = spawn_logged(args, env, fDir.file("weston.log"));
 		if (fPid <= 0) {
 			fWhy = "cannot start weston";
 			return;
@@ -72,9 +65,8 @@ public:
 		std::string socket = fRuntime + "/wayland-test";
 		bool ended = false;
 		bool listening = wait_for([&] {
-			int status;
-			ended = waitpid(fPid, &status, WNOHANG) == fPid;
-			return ended || Accepts(socket);
+			ended = child_ended(fPid);
+			return ended || socket_accepts(socket);
 		}, 60);
 		if (ended) {
 			fPid = -1;
@@ -106,14 +98,7 @@ public:
 
 	~NestedWeston()
 	{
-		if (fPid > 0) {
-			kill(fPid, SIGTERM);
-			int status;
-			if (!wait_for([&] { return waitpid(fPid, &status, WNOHANG) == fPid; }, 5)) {
-				kill(fPid, SIGKILL);
-				waitpid(fPid, &status, 0);
-			}
-		}
+		stop_compositor(fPid);
 	}
 
 	NestedWeston(const NestedWeston&) = delete;
@@ -153,66 +138,6 @@ public:
 	}
 
 private:
-	static bool Accepts(const std::string& path)
-	{
-		int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		if (fd < 0)
-			return false;
-		sockaddr_un address = {};
-		address.sun_family = AF_UNIX;
-		if (path.size() >= sizeof(address.sun_path)) {
-			close(fd);
-			return false;
-		}
-		memcpy(address.sun_path, path.c_str(), path.size() + 1);
-		bool accepted = connect(fd, (sockaddr*)&address, sizeof(address)) == 0;
-		close(fd);
-		return accepted;
-	}
-
-	static ScreenShot read_ppm(const std::string& data)
-	{
-		ScreenShot shot;
-		int maxValue = 0, consumed = 0;
-		if (sscanf(data.c_str(), "P6 %d %d %d%n", &shot.width, &shot.height, &maxValue, &consumed)
-				!= 3 || maxValue != 255) {
-			shot.width = shot.height = 0;
-			return shot;
-		}
-		size_t start = (size_t)consumed + 1;
-		size_t size = (size_t)shot.width * shot.height * 3;
-		if (data.size() < start + size) {
-			shot.width = shot.height = 0;
-			return shot;
-		}
-		shot.rgb.assign(data.begin() + start, data.begin() + start + size);
-		return shot;
-	}
-
-	static pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-		const std::string& log)
-	{
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-			O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-		posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-		std::vector<std::string> a = args, e = env;
-		std::vector<char*> argv, envp;
-		for (std::string& s : a)
-			argv.push_back(s.data());
-		argv.push_back(nullptr);
-		for (std::string& s : e)
-			envp.push_back(s.data());
-		envp.push_back(nullptr);
-		pid_t pid = -1;
-		if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-			pid = -1;
-		posix_spawn_file_actions_destroy(&actions);
-		return pid;
-	}
-
 	PrivateX fX;
 	TempDir fDir;
 	std::string fRuntime;

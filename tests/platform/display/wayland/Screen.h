@@ -38,19 +38,10 @@ struct ScreenShot {
 	}
 };
 
-// The whole output now; invalid when grim fails.
-inline ScreenShot take_screenshot(const HeadlessSway& sway, const std::string& savePng = "")
+// A binary PPM image (P6, 8 bits a channel); invalid when `data` is not one.
+inline ScreenShot read_ppm(const std::string& data)
 {
 	ScreenShot shot;
-	TempDir dir;
-	std::string path = dir.file("screen.ppm");
-	int code = -1;
-	command_output(sway.WaylandDisplay() + " grim -t ppm '" + path + "' 2>&1", &code);
-	if (code != 0)
-		return shot;
-	if (!savePng.empty())
-		command_output(sway.WaylandDisplay() + " grim -t png '" + savePng + "' 2>&1");
-	std::string data = read_file(path);
 	int maxValue = 0, consumed = 0;
 	if (sscanf(data.c_str(), "P6 %d %d %d%n", &shot.width, &shot.height, &maxValue, &consumed) != 3
 		|| maxValue != 255) {
@@ -65,6 +56,21 @@ inline ScreenShot take_screenshot(const HeadlessSway& sway, const std::string& s
 	}
 	shot.rgb.assign(data.begin() + start, data.begin() + start + size);
 	return shot;
+}
+
+// The whole output now; invalid when grim fails.
+inline ScreenShot take_screenshot(const HeadlessSway& sway, const std::string& savePng = "")
+{
+	ScreenShot shot;
+	TempDir dir;
+	std::string path = dir.file("screen.ppm");
+	int code = -1;
+	command_output(sway.WaylandDisplay() + " grim -t ppm '" + path + "' 2>&1", &code);
+	if (code != 0)
+		return shot;
+	if (!savePng.empty())
+		command_output(sway.WaylandDisplay() + " grim -t png '" + savePng + "' 2>&1");
+	return read_ppm(read_file(path));
 }
 
 }  // namespace test

@@ -17,28 +17,11 @@
 #include <FsInfo.h>
 #include <IndexCounter.h>
 
+#include "LabelWalk.h"
+
 namespace {
 
-long walk_count(const std::string& directory)
-{
-	long count = 0;
-	DIR* listing = opendir(directory.c_str());
-	if (listing == nullptr)
-		return 0;
-	while (struct dirent* item = readdir(listing)) {
-		std::string name = item->d_name;
-		if (name == "." || name == "..")
-			continue;
-		std::string path = directory + "/" + name;
-		char value[256];
-		if (lgetxattr(path.c_str(), "user.META:label", value, sizeof(value)) >= 0)
-			count++;
-		if (item->d_type == DT_DIR)
-			count += walk_count(path);
-	}
-	closedir(listing);
-	return count;
-}
+using test::walk_count;
 
 int shell(const std::string& command)
 {
