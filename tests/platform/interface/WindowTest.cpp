@@ -208,17 +208,19 @@ TEST_F(WindowTest, PulseTimerRunsOnlyWhileAViewOfTheWindowNeedsPulses)
 		window->Lock();
 		step.change();
 		window->Unlock();
-		ASSERT_TRUE(test::wait_for([&] { return pulse_threads() == step.threads; }))
+		// Shorter than the fixture's watchdog, so that a failure names its step.
+		ASSERT_TRUE(test::wait_for([&] { return pulse_threads() == step.threads; }, 10))
 			<< step.what << ": " << pulse_threads() << " pulse threads";
 		if (step.threads == 1) {
 			int before = probe->pulses.load() + added->pulses.load();
-			EXPECT_TRUE(test::wait_for([&] { return probe->pulses.load() + added->pulses.load() >= before + 3; }))
+			EXPECT_TRUE(test::wait_for(
+				[&] { return probe->pulses.load() + added->pulses.load() >= before + 3; }, 10))
 				<< step.what << ": pulses arrive";
 		}
 	}
 	delete added;
 	test::quit(window);
-	EXPECT_TRUE(test::wait_for([] { return pulse_threads() == 0; })) << "a window gone leaves no timer";
+	EXPECT_TRUE(test::wait_for([] { return pulse_threads() == 0; }, 10)) << "a window gone leaves no timer";
 }
 
 TEST_F(WindowTest, MouseGoesToTheViewUnderThePointerAndStaysWithItUntilRelease)
