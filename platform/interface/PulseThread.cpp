@@ -1,6 +1,8 @@
 // The pulse timer of a window.
 #include "PulseThread.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 #include <AppDefs.h>
@@ -8,8 +10,8 @@
 
 namespace platform {
 
-PulseThread::PulseThread(BLooper* target, bigtime_t rate)
-	: fTarget(target), fRate(rate), fStopping(false), fPending(false)
+PulseThread::PulseThread(BLooper* target, bigtime_t rate, std::atomic<bool>* pending)
+	: fTarget(target), fRate(rate), fStopping(false), fPending(pending)
 {
 	fThread = std::thread([this] { Run(); });
 }
@@ -35,6 +37,8 @@ void PulseThread::SetRate(bigtime_t rate)
 
 void PulseThread::Run()
 {
+	// Named so that a look at the process's threads tells what it is.
+	pthread_setname_np(pthread_self(), "window pulse");
 	std::unique_lock<std::mutex> lock(fLock);
 	// Deadlines advance by whole periods, so the rate holds on average even
 	// when a wake-up comes late.
@@ -52,10 +56,10 @@ void PulseThread::Run()
 			next = now;
 		if (fWake.wait_until(lock, next, [&] { return fStopping || fRate != rate; }))
 			continue;
-		if (!fPending.exchange(true)) {
+		if (!fPending->exchange(true)) {
 			lock.unlock();
 			if (fTarget->PostMessage(B_PULSE) != B_OK)
-				fPending.store(false);
+				fPending->store(false);
 			lock.lock();
 		}
 	}

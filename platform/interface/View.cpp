@@ -123,6 +123,8 @@ void BView::AttachTo(BWindow* window)
 {
 	fWindow = window;
 	window->AddHandler(this);
+	if (fFlags & B_PULSE_NEEDED)
+		window->PulseViewsChanged(1);
 	AttachedToWindow();
 	for (size_t i = 0; i < fChildren.size(); i++)
 		fChildren[i]->AttachTo(window);
@@ -149,12 +151,19 @@ void BView::DetachFrom(BWindow* window)
 	DetachedFromWindow();
 	window->ViewDetaching(this);
 	window->RemoveHandler(this);
+	if (fFlags & B_PULSE_NEEDED)
+		window->PulseViewsChanged(-1);
 	fWindow = NULL;
 }
 
 void BView::SetFlags(uint32 flags)
 {
+	bool pulsed = (fFlags & B_PULSE_NEEDED) != 0;
 	fFlags = flags;
+	bool pulses = (fFlags & B_PULSE_NEEDED) != 0;
+	// The window runs its pulse timer only while some view needs it.
+	if (fWindow != NULL && pulses != pulsed)
+		fWindow->PulseViewsChanged(pulses ? 1 : -1);
 }
 
 void BView::SetFont(const BFont* font, uint32 mask)

@@ -21,7 +21,8 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	  fActive(false), fTopView(NULL), fFocus(NULL), fMouseCapture(NULL), fLastMouseView(NULL),
 	  fDefaultButton(NULL), fLastButtons(0), fMinWidth(0), fMaxWidth(32768), fMinHeight(0),
 	  fMaxHeight(32768), fCanvas(NULL), fDisplayWindow(NULL), fInUpdate(false),
-	  fPulseRate(500000), fPulseThread(NULL), fUpdatePosted(false)
+	  fPulseRate(500000), fPulseViews(0), fPulseThread(NULL), fPulsePending(false),
+	  fUpdatePosted(false)
 {
 	// Opening the display here makes a program without one fail at its
 	// first window, with the message naming the display it tried.
@@ -38,6 +39,8 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 BWindow::~BWindow()
 {
 	platform::unregister_window(this);
+	// No timer again for this window, also while its views are detached.
+	fPulseRate.store(0);
 	delete fPulseThread;
 	fPulseThread = NULL;
 	// The display must stop posting to this looper before it goes away.
@@ -76,11 +79,11 @@ void BWindow::Show()
 		display->SetVisible(fDisplayWindow, true);
 	}
 	fEverShown = true;
+	if (first)
+		UpdatePulses();
 	Unlock();
-	if (first) {
-		StartPulses();
+	if (first)
 		Run();
-	}
 }
 
 void BWindow::Hide()

@@ -14,7 +14,10 @@
 //   and frame changes as messages, and presents on expose from its own
 //   copy of the last frame.
 // - The pulse thread of a window only posts B_PULSE (one at a time; the
-//   next is posted after the previous was handled).
+//   next is posted after the previous was handled). It runs only while an
+//   attached view has B_PULSE_NEEDED and the rate is above zero; the
+//   thread holding the lock starts and ends it (SetPulseRate, AddChild,
+//   RemoveChild, BView::SetFlags).
 // - Drawing reaches the screen once per turn of the loop: Invalidate()
 //   collects dirty rectangles, and when the queue is empty the window draws
 //   them and presents the result (QueueDrained).
@@ -109,7 +112,8 @@ public:
 
 	// --- pulses ---------------------------------------------------------
 	// Every `rate` microseconds views flagged B_PULSE_NEEDED get Pulse();
-	// 0 stops the pulses. The default is 500 000.
+	// 0 stops the pulses. The default is 500 000. Called with the window
+	// locked.
 	void SetPulseRate(bigtime_t rate);
 	bigtime_t PulseRate() const { return fPulseRate.load(); }
 
@@ -172,7 +176,12 @@ private:
 	void ViewDetaching(BView* view);
 	void SetFocusView(BView* view);
 	void CaptureMouse(BView* view) { fMouseCapture = view; }
-	void StartPulses();
+	// Starts or ends the pulse thread as the shown state, the rate and
+	// the count of pulsing views require (window lock held).
+	void UpdatePulses();
+	// An attached view gained (+1) or lost (-1) B_PULSE_NEEDED, or such a
+	// view was attached or detached.
+	void PulseViewsChanged(int32 delta);
 
 	BRect fFrame;
 	std::string fTitle;
@@ -200,7 +209,12 @@ private:
 	BRect fUpdateClip;
 
 	std::atomic<bigtime_t> fPulseRate;
+	// Attached views with B_PULSE_NEEDED (window lock).
+	int32 fPulseViews;
 	platform::PulseThread* fPulseThread;
+	// A B_PULSE is queued and not yet handled (set by the timer, cleared by
+	// the window thread).
+	std::atomic<bool> fPulsePending;
 	// A wake-up to draw is queued (drawing requested by a thread other than
 	// the window's own while the window waits for messages).
 	std::atomic<bool> fUpdatePosted;

@@ -62,11 +62,15 @@ status_t set_directory_paths(SqliteDatabase* database, const std::vector<PathRow
 }
 
 // The moved node's entries now live at the new place; an entry of another
-// node at that place was replaced by the move.
+// node at that place was replaced by the move. Both statements name the
+// indexes so that SQLite can search each by key (the path lookup, the
+// primary key) instead of scanning every entry; every entry's index is in
+// `indexes`, since removing an index removes its entries with it.
 status_t move_node(SqliteDatabase* database, const IndexEntry& to)
 {
 	sqlite3_stmt* replaced = database->Prepare(
-		"DELETE FROM entries WHERE dir_path = ? AND name = ? AND node != ?");
+		"DELETE FROM entries INDEXED BY entries_by_path WHERE idx IN (SELECT id FROM indexes)"
+		" AND dir_path = ? AND name = ? AND node != ?");
 	if (replaced == nullptr)
 		return database->Error();
 	sqlite_bind_text(replaced, 1, to.directoryPath);
@@ -77,7 +81,8 @@ status_t move_node(SqliteDatabase* database, const IndexEntry& to)
 		return status;
 
 	sqlite3_stmt* moved = database->Prepare(
-		"UPDATE entries SET directory = ?, name = ?, dir_path = ? WHERE node = ?");
+		"UPDATE entries SET directory = ?, name = ?, dir_path = ?"
+		" WHERE idx IN (SELECT id FROM indexes) AND node = ?");
 	if (moved == nullptr)
 		return database->Error();
 	sqlite3_bind_int64(moved, 1, to.directory);
@@ -92,12 +97,15 @@ status_t move_node(SqliteDatabase* database, const IndexEntry& to)
 // prefix is cut here rather than with SQLite's character-counting substr.
 status_t move_below(SqliteDatabase* database, const std::string& from, const std::string& to)
 {
-	// Under the binary collation, the paths below `from` sort between
-	// "from/" and "from0" ('0' follows '/').
+	// Under the binary collation, `from` and the paths below it sort
+	// between "from" and "from0" ('0' follows '/'); the range also holds
+	// siblings such as "from.old", which is_below leaves out. One range per
+	// index lets the path lookup find the rows.
 	sqlite3_stmt* below = database->Prepare(
 		from == "/" ? "SELECT idx, node, dir_path FROM entries"
-					: "SELECT idx, node, dir_path FROM entries WHERE dir_path = ?1"
-					  " OR (dir_path >= ?1 || '/' AND dir_path < ?1 || '0')");
+					: "SELECT idx, node, dir_path FROM entries INDEXED BY entries_by_path"
+					  " WHERE idx IN (SELECT id FROM indexes)"
+					  " AND dir_path >= ?1 AND dir_path < ?1 || '0'");
 	if (below == nullptr)
 		return database->Error();
 	if (from != "/")
@@ -177,7 +185,11 @@ status_t move_mount(SqliteDatabase* database, const MountPlace& from, const Moun
 status_t IndexStore::NoteMoved(const std::string& from, const IndexEntry& to, bool isDirectory)
 {
 	return fDatabase.WriteTransaction([&]() -> status_t {
-		status_t status = move_node(&fDatabase, to);
+		// A database made before moves used the lookup gets it with the
+		// first move (one pass over the entries, once).
+		status_t status = IndexSchema::AddPathLookup(&fDatabase);
+		if (status == B_OK)
+			status = move_node(&fDatabase, to);
 		if (status == B_OK && isDirectory)
 			status = move_below(&fDatabase, from,
 				to.directoryPath + (to.directoryPath == "/" ? "" : "/") + to.name);

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include "IndexSchema.h"
+
 namespace platform {
 
 namespace {
@@ -26,14 +28,7 @@ IndexEntry read_entry(sqlite3_stmt* row)
 
 status_t IndexStore::AddPathLookup()
 {
-	// An entry is written only for a labelled file, so the lookup costs a
-	// page only there; an event names a path, and without the lookup
-	// each would scan the whole index (the lookups name it: SQLite's
-	// planner prefers the primary key's prefix and scans).
-	return fDatabase.WriteTransaction([&]() {
-		return fDatabase.Exec(
-			"CREATE INDEX IF NOT EXISTS entries_by_path ON entries(idx, dir_path, name)");
-	});
+	return fDatabase.WriteTransaction([&]() { return IndexSchema::AddPathLookup(&fDatabase); });
 }
 
 status_t IndexStore::Reconcile(const IndexDefinition& index, const IndexEntry& entry,

@@ -5,8 +5,9 @@
 //
 // Databases of earlier versions read alike: a log numbered by AUTOINCREMENT
 // keeps it (IndexStore::LastSequence reads both kinds), a second index on
-// the log is dropped by the next create, and the mount place table is added
-// by the first transaction that records a place.
+// the log is dropped by the next create, the mount place table is added
+// by the first transaction that records a place, and the lookup of entries
+// by path by the first move or count that needs it.
 #include "IndexSchema.h"
 
 #include "SqliteDatabase.h"
@@ -82,6 +83,17 @@ status_t IndexSchema::Configure(SqliteDatabase* database, bool create)
 status_t IndexSchema::AddMountPlace(SqliteDatabase* database)
 {
 	return database->Exec(kMountPlace);
+}
+
+status_t IndexSchema::AddPathLookup(SqliteDatabase* database)
+{
+	// An entry is written only for a labelled file, so the lookup costs a
+	// page only there; a move or a watcher's event names a path, and
+	// without the lookup each would scan the whole index (the statements
+	// name it: SQLite's planner prefers the primary key's prefix and
+	// scans). On a database that has it this is a look at the schema.
+	return database->Exec(
+		"CREATE INDEX IF NOT EXISTS entries_by_path ON entries(idx, dir_path, name)");
 }
 
 }  // namespace platform

@@ -18,6 +18,11 @@ public:
 	// Inside a write transaction on a database made before the volume's
 	// mount place was recorded: adds its table.
 	static status_t AddMountPlace(SqliteDatabase* database);
+	// Inside a write transaction: makes sure entries can be found by their
+	// path (the index entries_by_path on idx, dir_path, name). Databases
+	// get it from the first move or the first count on them; until then a
+	// database without moves pays nothing for it on its writes.
+	static status_t AddPathLookup(SqliteDatabase* database);
 };
 
 }  // namespace platform

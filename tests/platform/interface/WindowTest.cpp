@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,19 @@ public:
 	void FrameResized(float w, float h) override { resized.push_back(BPoint(w, h)); }
 	std::vector<BPoint> resized;
 };
+
+// Threads of this process whose name is the window pulse timer's.
+int pulse_threads()
+{
+	int count = 0;
+	for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+		std::ifstream comm(task.path() / "comm");
+		std::string name;
+		if (std::getline(comm, name) && name == "window pulse")
+			count++;
+	}
+	return count;
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -158,6 +174,53 @@ TEST_F(WindowTest, PulsesArriveAtTheSetRateOnlyForViewsThatAskAndStopAtZero)
 	EXPECT_EQ(wants->pulses.load(), stopped);
 	test::quit(clock);
 	test::quit(window);
+}
+
+TEST_F(WindowTest, PulseTimerRunsOnlyWhileAViewOfTheWindowNeedsPulses)
+{
+	// A shown window without pulsing views has no timer, whatever its rate.
+	BWindow* window = new BWindow(BRect(0, 0, 50, 50), "Quiet", B_TITLED_WINDOW, 0);
+	Probe* probe = new Probe(BRect(0, 0, 9, 9), "probe");
+	window->AddChild(probe);
+	window->SetPulseRate(20000);
+	window->Show();
+	test::drain(window);
+	EXPECT_EQ(pulse_threads(), 0) << "no view asks for pulses";
+
+	// Each way a view comes to need pulses starts the timer, and each way it
+	// stops ends it; the view gets pulses while it needs them.
+	struct Step {
+		const char* what;
+		std::function<void()> change;
+		int threads;
+	};
+	Probe* added = new Probe(BRect(20, 0, 29, 9), "added", B_WILL_DRAW | B_PULSE_NEEDED);
+	const Step steps[] = {
+		{"flag set", [&] { probe->SetFlags(B_WILL_DRAW | B_PULSE_NEEDED); }, 1},
+		{"rate zero", [&] { window->SetPulseRate(0); }, 0},
+		{"rate again", [&] { window->SetPulseRate(20000); }, 1},
+		{"flag cleared", [&] { probe->SetFlags(B_WILL_DRAW); }, 0},
+		{"pulsing view added", [&] { window->AddChild(added); }, 1},
+		{"pulsing view removed", [&] { window->RemoveChild(added); }, 0},
+		{"flag set again", [&] { probe->SetFlags(B_PULSE_NEEDED); }, 1},
+	};
+	for (const Step& step : steps) {
+		window->Lock();
+		step.change();
+		window->Unlock();
+		// Shorter than the fixture's watchdog, so that a failure names its step.
+		ASSERT_TRUE(test::wait_for([&] { return pulse_threads() == step.threads; }, 10))
+			<< step.what << ": " << pulse_threads() << " pulse threads";
+		if (step.threads == 1) {
+			int before = probe->pulses.load() + added->pulses.load();
+			EXPECT_TRUE(test::wait_for(
+				[&] { return probe->pulses.load() + added->pulses.load() >= before + 3; }, 10))
+				<< step.what << ": pulses arrive";
+		}
+	}
+	delete added;
+	test::quit(window);
+	EXPECT_TRUE(test::wait_for([] { return pulse_threads() == 0; }, 10)) << "a window gone leaves no timer";
 }
 
 TEST_F(WindowTest, MouseGoesToTheViewUnderThePointerAndStaysWithItUntilRelease)

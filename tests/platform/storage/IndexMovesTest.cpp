@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,3 +174,36 @@ TEST(IndexMovesHookTest, VolumeWithoutIndexesIsLeftAlone)
 }
 
 }  // namespace
+
+// A database made before moves searched entries by path has no path lookup;
+// the first move adds it, and moves and replacements work as on a new one.
+TEST_F(IndexMovesTest, DatabaseWithoutThePathLookupGetsItFromTheFirstMove)
+{
+	Make("p", "red");
+	Make("q", "blue");
+	platform::VolumeIndexFiles files;
+	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(fDevice, &files), B_OK);
+	sqlite3* database = nullptr;
+	ASSERT_EQ(sqlite3_open(files.database.c_str(), &database), SQLITE_OK);
+	sqlite3_busy_timeout(database, 5000);
+	auto lookups = [database] {
+		sqlite3_stmt* statement = nullptr;
+		sqlite3_prepare_v2(database,
+			"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'entries_by_path'",
+			-1, &statement, nullptr);
+		int64 count = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+		sqlite3_finalize(statement);
+		return count;
+	};
+	ASSERT_EQ(sqlite3_exec(database, "DROP INDEX IF EXISTS entries_by_path", nullptr, nullptr, nullptr),
+		SQLITE_OK);
+	ASSERT_EQ(lookups(), 0);
+
+	Move("p", "r");
+	EXPECT_EQ(lookups(), 1);
+	EXPECT_EQ(Matches("META:label=red"), std::vector<std::string>{"r"});
+	Move("r", "q");
+	EXPECT_EQ(Matches("'META:label'='*'"), std::vector<std::string>{"q"});
+	EXPECT_EQ(Matches("META:label=blue"), std::vector<std::string>{});
+	sqlite3_close(database);
+}
