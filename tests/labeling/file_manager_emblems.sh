@@ -102,6 +102,36 @@ open_manager() {
 	# The folder's icons are drawn once its files are loaded.
 	sleep 2
 }
+# Waits until the screen changes from `$1` (an md5 of it) and then stops
+# changing; prints the new md5, fails after 30 s without a change.
+changed_and_settled() {
+	local before=$1 now
+	for _ in $(seq 120); do
+		now=$(import -window root png:- | md5sum)
+		[[ $now != "$before" ]] && break
+		sleep 0.25
+	done
+	[[ $now != "$before" ]] || return 1
+	for _ in $(seq 40); do
+		sleep 0.25
+		before=$now
+		now=$(import -window root png:- | md5sum)
+		[[ $now == "$before" ]] && break
+	done
+	echo "$now"
+}
+# A window on screen is not yet a folder watched. A file made now shows up
+# once the folder is read (or through its monitor); a second one, made once
+# the screen has settled, only through the monitor: after that, changes to
+# the folder's files are seen.
+wait_until_watched() {
+	local shot
+	shot=$(import -window root png:- | md5sum)
+	echo ready >"$folder/zz-ready-1.txt"
+	shot=$(changed_and_settled "$shot") || { echo "FAIL: the file manager never showed a new file"; exit 1; }
+	echo ready >"$folder/zz-ready-2.txt"
+	changed_and_settled "$shot" >/dev/null || { echo "FAIL: the file manager does not watch the folder"; exit 1; }
+}
 close_manager() {
 	local pid=${pids[-1]}
 	kill "$pid" 2>/dev/null
@@ -112,6 +142,7 @@ close_manager() {
 if [[ $mode == check ]]; then
 	red=$(fill_of 2)
 	open_manager thunar
+	wait_until_watched
 	shot "$sandbox/before.png"
 	before=$(count_colour "$sandbox/before.png" "$red")
 	[[ $before -eq 0 ]] || { echo "FAIL: $before pixels of $red before labelling"; exit 1; }
