@@ -52,13 +52,10 @@ TEST_F(HuemarkOnWaylandTest, ThePickerShowsAtThePointerAndAClickOnHotLabelsTheFi
 
 	// Hot's red swatch, just below and right of the pointer, on the screen.
 	int x = -1, y = -1;
-	bool seen = false;
-	for (int i = 0; i < 2000 && !seen; i++) {
+	bool seen = test::wait_for([&] {
 		test::ScreenShot shot = test::take_screenshot(*fSway);
-		seen = shot.Valid() && shot.Find(kHotRed, 500, 400, 700, 600, &x, &y);
-		if (!seen)
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
+		return shot.Valid() && shot.Find(kHotRed, 500, 400, 700, 600, &x, &y);
+	});
 	ASSERT_TRUE(seen) << "no red swatch under the pointer\n" << huemark.Output() << fSway->Log();
 	// HUEMARK_SCREENSHOTS=DIR keeps what the compositor showed, for the
 	// documentation's pictures.
@@ -79,12 +76,9 @@ TEST_F(HuemarkOnWaylandTest, ThePickerShowsAtThePointerAndAClickOnHotLabelsTheFi
 TEST_F(HuemarkOnWaylandTest, TheSettingsWindowOpensAndTheCompositorsCloseEndsTheProgram)
 {
 	test::ChildProcess huemark(test::binary_path("huemark/Huemark"), {}, WaylandOnly());
-	bool listed = false;
-	for (int i = 0; i < 2000 && !listed; i++) {
-		listed = fSway->Message("-t get_tree").find("\"name\": \"Labels\"") != std::string::npos;
-		if (!listed)
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
+	bool listed = test::wait_for([&] {
+		return fSway->Message("-t get_tree").find("\"name\": \"Labels\"") != std::string::npos;
+	});
 	ASSERT_TRUE(listed) << huemark.Output() << fSway->Log();
 
 	std::string said = fSway->Message("'[title=\"Labels\"] kill'");

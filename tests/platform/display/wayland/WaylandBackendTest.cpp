@@ -87,12 +87,9 @@ protected:
 	// Whether the compositor lists a keyboard among its inputs.
 	bool WaitForSeatKeyboard()
 	{
-		for (int i = 0; i < 2000; i++) {
-			if (fSway->Message("-t get_inputs").find("\"keyboard\"") != std::string::npos)
-				return true;
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		return false;
+		return test::wait_for([&] {
+			return fSway->Message("-t get_inputs").find("\"keyboard\"") != std::string::npos;
+		});
 	}
 
 	// The environment of a client of this compositor only (no X fallback).
