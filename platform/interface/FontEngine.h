@@ -1,60 +1,39 @@
-// The glyph source of BFont and the renderer: text is split into runs of one
-// font (the face's own, or the first of fontconfig's fallback list that has
-// the character) and one direction (fribidi's levels), each run is shaped by
-// HarfBuzz, and the glyphs FreeType renders are cached by font, size and
-// glyph. Measuring and drawing use the same shaped runs, so a width is the
-// width drawn. Colour glyphs (emoji) are kept as premultiplied ARGB.
-// Without a usable font every measure is estimated from the size and no
-// glyph is drawn; a warning is printed once.
+// The glyph source of BFont and the renderer. Text is shaped and glyphs are
+// rendered by the font module (FontShaper: fontconfig, fribidi, HarfBuzz,
+// FreeType), loaded on first need; what it answered is kept here by font,
+// size and glyph, and what a run used is saved in the start-up text cache
+// (TextCache), so the next start of the same program draws text it drew
+// before without loading the module at all. Measuring and drawing use the
+// same shaped runs, so a width is the width drawn. Colour glyphs (emoji)
+// are kept as premultiplied ARGB. Without a usable font every measure is
+// estimated from the size and no glyph is drawn; a warning is printed once.
 //
-// Threads: one lock (Lock()) guards FreeType, HarfBuzz and the caches. The
-// *Locked calls expect it held; the others take it themselves.
+// Threads: one lock (Lock()) guards the caches and every call into the
+// module. The *Locked calls expect it held; the others take it themselves.
 #pragma once
 
+#include <atomic>
 #include <list>
-#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <Font.h>
-#include <Utf8.h>
+
+#include "FontShaper.h"
 
 namespace platform {
 
-struct Glyph {
-	int32 width = 0;
-	int32 height = 0;
-	int32 left = 0;  // from the pen to the bitmap's left edge
-	int32 top = 0;   // from the baseline up to the bitmap's top row
-	float advance = 0;
-	std::vector<uint8> coverage;  // width × height, when not a colour glyph
-	std::vector<uint32> color;    // premultiplied 0xAARRGGBB, colour glyphs
-};
-
-// One glyph of shaped text, in visual order: its font, its index in that
-// font, where its pen sits from the text's origin, and the byte offset of
-// the characters it came from.
-struct ShapedGlyph {
-	int32 font;
-	uint32 index;
-	float x;
-	float y;
-	float advance;
-	int32 cluster;
-};
-
-struct ShapedText {
-	std::vector<ShapedGlyph> glyphs;
-	float width = 0;
-};
+struct TextCacheContents;
 
 class FontEngine {
 public:
 	static FontEngine& Instance();
-	// Starts reading fontconfig's configuration on a thread of its own
-	// (once; any thread), for the first text measured to find it done.
+	// Called when a display opens (any thread, once is enough): reads the
+	// start-up text cache and, when it cannot answer this start, begins
+	// loading the font module and fontconfig's configuration on a thread
+	// of its own, so the first text measured finds them ready.
 	static void LoadConfigurationAhead();
 
 	std::mutex& Lock() { return fLock; }
@@ -71,27 +50,40 @@ public:
 	// The font file that draws `code` in a face's text, empty when none.
 	std::string FontPathFor(font_face_kind kind, uint32 code);
 
+	// Writes the start-up text cache when this run shaped or rendered text
+	// the cache did not hold. Windows call it once a frame is on screen.
+	void SaveIfChanged();
+	// Whether this process has loaded the font module (for tests).
+	bool ShaperLoaded();
+
 private:
 	FontEngine();
-	struct Font;
-	struct Chain;
-	Chain& ChainLocked(font_face_kind kind);
-	Font* OpenLocked(int32 font);
-	int32 FontForLocked(Chain& chain, uint32 code);
-	void ShapeRunLocked(int32 font, float size, const std::vector<uint32>& codes,
-		const std::vector<int32>& offsets, int32 begin, int32 end, bool rtl, float* pen,
-		std::vector<ShapedGlyph>* out);
+	void LoadCacheLocked();
+	FontShaper* ShaperLocked();
+	int32 NumberLocked(const FontFile& file);
+	void KeepShapedLocked(const std::string& key, ShapedText&& shaped, bool used);
+	void FillContentsLocked(TextCacheContents* contents);
 
 	std::mutex fLock;
-	void* fLibrary;  // FT_Library
-	std::vector<Font*> fFonts;  // every font file opened or listed, by number
-	std::map<int32, Chain*> fChains;  // by face kind
+	bool fCacheRead = false;
+	bool fCacheValid = false;
+	FontShaper* fShaper = NULL;  // owned by the loader, never freed
+	bool fShaperTried = false;
+	std::atomic<bool> fChanged{false};
+	std::vector<FontFile> fFiles;  // our font numbers
+	std::unordered_map<int32, int32> fFromShaper;  // the module's numbers to ours
+	std::unordered_map<int32, int32> fToShaper;  // ours to the module's, -1 unusable
 	std::unordered_map<uint64, Glyph> fGlyphs;
-	// Shaped texts, most recently used first, bounded.
-	std::list<std::pair<std::string, ShapedText>> fShapedOrder;
-	std::unordered_map<std::string, std::list<std::pair<std::string, ShapedText>>::iterator> fShaped;
-	ShapedText fFallbackText;
-	bool fWarned;
+	std::unordered_map<uint64, font_height> fHeights;
+	// Shaped texts, most recently used first. `used` marks what this run
+	// asked for, which the cache saves first.
+	struct Shaped {
+		std::string key;
+		ShapedText text;
+		bool used;
+	};
+	std::list<Shaped> fShapedOrder;
+	std::unordered_map<std::string, std::list<Shaped>::iterator> fShaped;
 };
 
 }  // namespace platform

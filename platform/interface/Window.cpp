@@ -10,6 +10,7 @@
 
 #include "Canvas.h"
 #include "Display.h"
+#include "FontEngine.h"
 #include "PulseThread.h"
 #include "WindowRegistry.h"
 
@@ -77,6 +78,9 @@ void BWindow::Show()
 		DrawPending();
 		PresentPending();
 		display->SetVisible(fDisplayWindow, true);
+		// Text shaped for the first time in this run goes into the start-up
+		// text cache now that the window is up: the next start finds it.
+		platform::FontEngine::Instance().SaveIfChanged();
 	}
 	fEverShown = true;
 	if (first)

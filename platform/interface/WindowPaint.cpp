@@ -10,6 +10,7 @@
 
 #include "Canvas.h"
 #include "Display.h"
+#include "FontEngine.h"
 #include "WindowMessages.h"
 
 using platform::Display;
@@ -146,4 +147,7 @@ void BWindow::QueueDrained()
 {
 	DrawPending();
 	PresentPending();
+	// A quiet moment after a frame: text this run shaped for the first time
+	// goes into the start-up text cache for the next start.
+	platform::FontEngine::Instance().SaveIfChanged();
 }

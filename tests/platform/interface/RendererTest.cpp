@@ -4,6 +4,7 @@
 
 #include <Bitmap.h>
 #include <ColorMap.h>
+#include <Utf8.h>
 
 #include "Canvas.h"
 #include "FontEngine.h"
