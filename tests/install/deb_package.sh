@@ -70,6 +70,16 @@ installed=1
 version="$(DISPLAY= /usr/bin/Huemark --version)" || problem "/usr/bin/Huemark --version failed"
 [[ "$version" == "Huemark "[0-9]* ]] || problem "/usr/bin/Huemark --version printed: $version"
 DISPLAY= /usr/bin/HuemarkIndexer --version >/dev/null || problem "/usr/bin/HuemarkIndexer --version failed"
+# The font module: where the installed programs look for it (relative to
+# their own folder) holds it, and it loads with its libraries and has its
+# entry point.
+module_from_bin="$(strings /usr/bin/Huemark | grep -m1 -x '\.\./.*/huemark-fonts\.so')"
+module="$(realpath -m "/usr/bin/$module_from_bin")"
+if [[ -z "$module_from_bin" || ! -f "$module" ]]; then
+	problem "the font module is not where the programs look for it (/usr/bin/$module_from_bin)"
+elif ! python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1], ctypes.RTLD_LOCAL).huemark_create_font_shaper' "$module"; then
+	problem "the font module $module does not load"
+fi
 for entry in /usr/share/applications/huemark.desktop /usr/share/applications/huemark-indexer.desktop; do
 	[[ -f "$entry" ]] || { problem "$entry not installed"; continue; }
 	result="$(desktop-file-validate "$entry" 2>&1)" || problem "$entry: $result"
