@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace platform {
 
@@ -80,7 +81,7 @@ ColorMap::Instance()
 
 ColorMap::ColorMap()
 	:
-	fBlocks(new Block[kBlockCount]())
+	fBlocks(static_cast<Block*>(std::calloc(kBlockCount, sizeof(Block))))
 {
 	int index = 0;
 	for (int r = 0; r < 6; r++) {
@@ -128,7 +129,7 @@ ColorMap::BuildBlock(int block) const
 {
 	std::lock_guard<std::mutex> guard(fBlockLock);
 	Block& target = fBlocks[block];
-	uint8 built = target.count.load(std::memory_order_relaxed);
+	uint8 built = std::atomic_ref<uint8>(target.count).load(std::memory_order_relaxed);
 	if (built != kBlockNotBuilt)
 		return built;
 
@@ -167,7 +168,7 @@ ColorMap::BuildBlock(int block) const
 	}
 	for (int i = count; i < kFixedScan && count != kBlockSearchAll; i++)
 		target.candidates[i] = target.candidates[0];
-	target.count.store((uint8)count, std::memory_order_release);
+	std::atomic_ref<uint8>(target.count).store((uint8)count, std::memory_order_release);
 	return (uint8)count;
 }
 
@@ -176,7 +177,7 @@ ColorMap::IndexForColor(uint8 red, uint8 green, uint8 blue) const
 {
 	int block = (red >> kBlockShift) << 10 | (green >> kBlockShift) << 5 | (blue >> kBlockShift);
 	const Block& cell = fBlocks[block];
-	uint8 count = cell.count.load(std::memory_order_acquire);
+	uint8 count = std::atomic_ref<uint8>(const_cast<uint8&>(cell.count)).load(std::memory_order_acquire);
 	if (count == kBlockNotBuilt)
 		count = BuildBlock(block);
 	// Four blocks in ten have one candidate; icons blended toward one

@@ -57,8 +57,12 @@ private:
 	// searched in full, which is still exact.
 	static constexpr uint8 kBlockSearchAll = 255;
 
+	// Plain bytes, so the blocks can come from calloc: the kernel's zero
+	// pages cost nothing until a block is built (512 KB of them otherwise
+	// cleared at every start). `count` is only read and written through
+	// std::atomic_ref.
 	struct alignas(16) Block {
-		std::atomic<uint8> count;
+		uint8 count;
 		uint8 candidates[kMaxCandidates];
 	};
 

@@ -298,6 +298,7 @@ void FontEngine::FillContentsLocked(TextCacheContents* contents)
 
 void FontEngine::SaveIfChanged()
 {
+	std::lock_guard<std::mutex> saving(fSaveLock);
 	if (!fChanged.exchange(false))
 		return;
 	TextCacheContents contents;

@@ -10,6 +10,8 @@
 //
 // Threads: one lock (Lock()) guards the caches and every call into the
 // module. The *Locked calls expect it held; the others take it themselves.
+// SaveIfChanged may run on any thread; saves take turns under their own
+// lock and write the file without holding the engine's.
 #pragma once
 
 #include <atomic>
@@ -65,6 +67,7 @@ private:
 	void FillContentsLocked(TextCacheContents* contents);
 
 	std::mutex fLock;
+	std::mutex fSaveLock;  // one save at a time (they share a temporary file name)
 	bool fCacheRead = false;
 	bool fCacheValid = false;
 	FontShaper* fShaper = NULL;  // owned by the loader, never freed

@@ -55,7 +55,6 @@ X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 	fMotifHints = atoms[6];
 	fScale = ReadScale();
 	fGC = XCreateGC(dpy, fRoot, 0, NULL);
-	WatchScreenChanges();
 	XSetErrorHandler(quiet_error_handler);
 	XSetIOErrorHandler(io_error_handler);
 	// Input methods attach only under the user's character type. Only
