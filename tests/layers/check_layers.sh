@@ -19,6 +19,8 @@ declare -A allowed=(
 	[display/x11]="interface storage app graphics support"
 	[display/wayland]="interface storage app graphics support"
 	[testing]="interface storage app graphics support"
+	# The font module: the interface kit's FontShaper.h and Font.h, the support kit.
+	[fonts]="interface support"
 )
 # Libraries above the platform that programs share, and what they may use.
 declare -A libraries=(
