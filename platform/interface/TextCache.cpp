@@ -53,7 +53,11 @@ public:
 		U32((uint32)value.size());
 		fOut.append(value);
 	}
-	void Raw(const void* data, size_t size) { fOut.append((const char*)data, size); }
+	void Raw(const void* data, size_t size)
+	{
+		if (size > 0)  // an empty vector's data() may be null
+			fOut.append((const char*)data, size);
+	}
 	std::string& Out() { return fOut; }
 
 private:
@@ -81,6 +85,8 @@ public:
 	{
 		if ((size_t)(fEnd - fAt) < size)
 			return false;
+		if (size == 0)  // an empty vector's data() may be null
+			return true;
 		memcpy(data, fAt, size);
 		fAt += size;
 		return true;
