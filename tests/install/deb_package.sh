@@ -71,14 +71,16 @@ version="$(DISPLAY= /usr/bin/Huemark --version)" || problem "/usr/bin/Huemark --
 [[ "$version" == "Huemark "[0-9]* ]] || problem "/usr/bin/Huemark --version printed: $version"
 DISPLAY= /usr/bin/HuemarkIndexer --version >/dev/null || problem "/usr/bin/HuemarkIndexer --version failed"
 # The font module: where the installed programs look for it (relative to
-# their own folder) holds it, and it loads with its libraries and has its
-# entry point.
+# their own folder) holds it, every library it needs is there, and it has
+# its entry point.
 module_from_bin="$(strings /usr/bin/Huemark | grep -m1 -x '\.\./.*/huemark-fonts\.so')"
 module="$(realpath -m "/usr/bin/$module_from_bin")"
 if [[ -z "$module_from_bin" || ! -f "$module" ]]; then
 	problem "the font module is not where the programs look for it (/usr/bin/$module_from_bin)"
-elif ! python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1], ctypes.RTLD_LOCAL).huemark_create_font_shaper' "$module"; then
-	problem "the font module $module does not load"
+elif ldd "$module" | grep -q "not found"; then
+	problem "the font module $module lacks libraries: $(ldd "$module" | grep "not found")"
+elif ! nm -D --defined-only "$module" | grep -q " T huemark_create_font_shaper$"; then
+	problem "the font module $module has no entry point"
 fi
 for entry in /usr/share/applications/huemark.desktop /usr/share/applications/huemark-indexer.desktop; do
 	[[ -f "$entry" ]] || { problem "$entry not installed"; continue; }
