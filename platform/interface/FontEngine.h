@@ -53,7 +53,9 @@ public:
 	std::string FontPathFor(font_face_kind kind, uint32 code);
 
 	// Writes the start-up text cache when this run shaped or rendered text
-	// the cache did not hold. Windows call it once a frame is on screen.
+	// the cache did not hold. A window calls it once its first frame is on
+	// the screen and when it quits: not at every frame, so a window whose
+	// texts keep changing (a live count) does not rewrite the file each time.
 	void SaveIfChanged();
 	// Whether this process has loaded the font module (for tests).
 	bool ShaperLoaded();

@@ -107,6 +107,9 @@ void BWindow::Quit()
 		Display::Get()->SetVisible(fDisplayWindow, false);
 	}
 	Unlock();
+	// Once off the screen: what this window's texts added to the start-up
+	// text cache is kept for the next start.
+	platform::FontEngine::Instance().SaveIfChanged();
 	BLooper::Quit();
 }
 

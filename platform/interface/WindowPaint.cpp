@@ -10,7 +10,6 @@
 
 #include "Canvas.h"
 #include "Display.h"
-#include "FontEngine.h"
 #include "WindowMessages.h"
 
 using platform::Display;
@@ -147,7 +146,4 @@ void BWindow::QueueDrained()
 {
 	DrawPending();
 	PresentPending();
-	// A quiet moment after a frame: text this run shaped for the first time
-	// goes into the start-up text cache for the next start.
-	platform::FontEngine::Instance().SaveIfChanged();
 }
