@@ -1,7 +1,8 @@
 // The libraries the engine loads on first use (GIO with GLib, libpng): a
 // missing or foreign library fails the loader with a reason that names it,
-// and a labelling run without a working GIO labels its files and says once
-// why the file managers' emblems were skipped.
+// a labelling run without a working GIO labels its files and says once why
+// the file managers' emblems were skipped, and without a working libpng the
+// emblem icons fail with a status, said once, and leave no file behind.
 #include "AddLabel.h"
 #include "GioCalls.h"
 #include "PngCalls.h"
@@ -10,6 +11,8 @@
 
 #include <functional>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,16 +60,25 @@ TEST(LoadOnFirstUseTest, MissingOrForeignLibraryFailsWithItsReason)
 	}
 }
 
+// A folder holding the empty library under `name`, to put on LD_LIBRARY_PATH
+// (searched before the system's libraries).
+std::string
+foreign_library_folder(const test::TempDir& dir, const std::string& name)
+{
+	std::string folder = dir.file("lib");
+	EXPECT_EQ(mkdir(folder.c_str(), 0755), 0);
+	int code = -1;
+	test::command_output(std::string("cp '") + LABEL_EMPTY_LIBRARY + "' '" + folder + "/" + name
+		+ "'", &code);
+	EXPECT_EQ(code, 0);
+	return folder;
+}
+
 TEST(LoadOnFirstUseTest, RunWithoutWorkingGioLabelsAndSaysWhyOnce)
 {
 	test::TempDir dir;
-	// The empty library under libgio's name, found before the system's.
-	std::string libraries = dir.file("lib");
-	ASSERT_EQ(mkdir(libraries.c_str(), 0755), 0);
+	std::string libraries = foreign_library_folder(dir, "libgio-2.0.so.0");
 	int code = -1;
-	test::command_output(std::string("cp '") + LABEL_EMPTY_LIBRARY + "' '" + libraries
-		+ "/libgio-2.0.so.0'", &code);
-	ASSERT_EQ(code, 0);
 	std::string a = dir.file("a"), b = dir.file("b");
 	ASSERT_TRUE(test::write_file(a, "x"));
 	ASSERT_TRUE(test::write_file(b, "x"));
@@ -82,6 +94,23 @@ TEST(LoadOnFirstUseTest, RunWithoutWorkingGioLabelsAndSaysWhyOnce)
 	EXPECT_EQ(enginetest::read_attr(b, LABEL_ATTR), enginetest::label_bytes("Hot"));
 	EXPECT_EQ(out, "label_files: file manager emblems skipped: libgio-2.0.so.0 has no "
 		"g_file_new_for_path\n");
+}
+
+TEST(LoadOnFirstUseTest, EmblemIconsWithoutWorkingLibpngFailSaidOnceAndLeaveNoFile)
+{
+	test::TempDir dir;
+	std::string libraries = foreign_library_folder(dir, "libpng16.so.16");
+	// The build's own drawing tool, which writes the theme as a run does.
+	int code = -1;
+	std::string out = test::command_output("env LD_LIBRARY_PATH=" + libraries + " '"
+		+ MAKE_EMBLEMS + "' '" + dir.file("hicolor") + "' 2>&1", &code);
+	EXPECT_EQ(code, 1) << out;
+	const std::string said =
+		"huemark_make_emblems: emblem icons not drawn: libpng16.so.16 has no png_image_write_to_file\n";
+	EXPECT_EQ(out.find(said), 0u) << out;
+	EXPECT_EQ(out.rfind(said), 0u) << out;
+	std::string files = test::command_output("find '" + dir.file("hicolor") + "' -type f");
+	EXPECT_EQ(files, "");
 }
 
 }  // namespace
