@@ -73,10 +73,12 @@ load_gio_calls(const char* name, GioCalls* calls, std::string* why)
 	look("g_main_context_unref", &calls->main_context_unref);
 	look("g_error_free", &calls->error_free);
 	look("g_error_matches", &calls->error_matches);
-	if (!all) {
-		dlclose(library);
+	// Even a library that lacks a call stays loaded: unloading one that
+	// has run its initialisers (GLib's type system, its threads) is not
+	// safe, and ThreadSanitizer ends a process that unloads a library its
+	// suppressions name.
+	if (!all)
 		return false;
-	}
 	// The library stays loaded for the rest of the process.
 	return true;
 }

@@ -45,10 +45,12 @@ load_png_calls(const char* name, PngCalls* calls, std::string* why)
 	why->clear();
 	bool all = find(library, name, "png_image_write_to_file", &calls->image_write_to_file, why);
 	all = find(library, name, "png_image_free", &calls->image_free, why) && all;
-	if (!all) {
-		dlclose(library);
+	// Even a library that lacks a call stays loaded: unloading one that
+	// has run its initialisers (GLib's type system, its threads) is not
+	// safe, and ThreadSanitizer ends a process that unloads a library its
+	// suppressions name.
+	if (!all)
 		return false;
-	}
 	// The library stays loaded for the rest of the process.
 	return true;
 }

@@ -61,10 +61,12 @@ bool load_decor_calls(const char* name, DecorCalls* calls, std::string* why)
 	look("libdecor_state_free", &calls->state_free);
 	look("libdecor_configuration_get_content_size", &calls->configuration_get_content_size);
 	look("libdecor_configuration_get_window_state", &calls->configuration_get_window_state);
-	if (!all) {
-		dlclose(library);
+	// Even a library that lacks a call stays loaded: unloading one that
+	// has run its initialisers (GLib's type system, its threads) is not
+	// safe, and ThreadSanitizer ends a process that unloads a library its
+	// suppressions name.
+	if (!all)
 		return false;
-	}
 	// The library stays loaded for the rest of the process: its plugin's
 	// surfaces and threads live as long as the context.
 	return true;
