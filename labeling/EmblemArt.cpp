@@ -3,15 +3,16 @@
 #include "EmblemArt.h"
 
 #include "LabelPalette.h"
+#include "PngCalls.h"
 
 #include <Errors.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,13 +169,24 @@ emblem_svg(int slot)
 status_t
 write_rgba_png(const char* path, const std::vector<uint8>& rgba, int width, int height)
 {
+	std::string why;
+	const PngCalls* png = png_calls(&why);
+	if (png == nullptr) {
+		// Said once: every later icon fails the same way.
+		static std::once_flag said;
+		std::call_once(said, [&why] {
+			fprintf(stderr, "%s: emblem icons not drawn: %s\n", program_invocation_short_name,
+				why.c_str());
+		});
+		return B_NOT_SUPPORTED;
+	}
 	png_image image = {};
 	image.version = PNG_IMAGE_VERSION;
 	image.width = (png_uint_32)width;
 	image.height = (png_uint_32)height;
 	image.format = PNG_FORMAT_RGBA;
-	if (png_image_write_to_file(&image, path, 0, rgba.data(), 0, nullptr) == 0) {
-		png_image_free(&image);
+	if (png->image_write_to_file(&image, path, 0, rgba.data(), 0, nullptr) == 0) {
+		png->image_free(&image);
 		return B_ERROR;
 	}
 	return B_OK;

@@ -24,7 +24,8 @@ std::vector<uint8> emblem_rgba(int slot, int size);
 // The emblem of `slot` as an SVG document on a 16-unit canvas.
 std::string emblem_svg(int slot);
 
-// Writes an RGBA image as a PNG file; B_OK or the status of the failure.
+// Writes an RGBA image as a PNG file; B_OK or the status of the failure
+// (B_NOT_SUPPORTED, said once on stderr, when libpng cannot be loaded).
 status_t write_rgba_png(const char* path, const std::vector<uint8>& rgba, int width, int height);
 
 // Writes every emblem into the hicolor theme under `themeDir` (the folder

@@ -2,7 +2,7 @@
 // current list and, when ours must change, an asynchronous write of the new
 // one. GIO runs each on a worker thread (the metadata write is a D-Bus call
 // to the metadata daemon), so many files are under way at once and the
-// labelling thread only starts them. GIO itself is loaded at the first
+// labelling thread only starts them. GIO and GLib are loaded at the first
 // batch that has a session bus to talk to (GioCalls.h).
 #include "Emblems.h"
 
@@ -130,9 +130,9 @@ on_set(GObject* source, GAsyncResult* result, gpointer data)
 	GError* error = nullptr;
 	bool changed = gio()->file_set_attributes_finish(reinterpret_cast<GFile*>(source), result, nullptr, &error);
 	if (!changed) {
-		if (!g_error_matches(error, gio()->io_error_quark(), G_IO_ERROR_CANCELLED))
+		if (!gio()->error_matches(error, gio()->io_error_quark(), G_IO_ERROR_CANCELLED))
 			refuse(state, error);
-		g_error_free(error);
+		gio()->error_free(error);
 	}
 	finish_job(job, changed);
 }
@@ -167,7 +167,7 @@ on_queried(GObject* source, GAsyncResult* result, gpointer data)
 	GFileInfo* info = gio()->file_query_info_finish(reinterpret_cast<GFile*>(source), result, &error);
 	if (info == nullptr) {
 		// A file gone since it was labelled keeps nothing to show.
-		g_error_free(error);
+		gio()->error_free(error);
 		finish_job(job, false);
 		return;
 	}
@@ -214,9 +214,9 @@ EmblemBatch::EmblemBatch()
 		return;
 	}
 	fState->available = true;
-	fState->context = g_main_context_new();
+	fState->context = gio()->main_context_new();
 	fState->cancellable = gio()->cancellable_new();
-	g_main_context_push_thread_default(fState->context);
+	gio()->main_context_push_thread_default(fState->context);
 }
 
 EmblemBatch::~EmblemBatch()
@@ -224,9 +224,9 @@ EmblemBatch::~EmblemBatch()
 	if (fState->context == nullptr)
 		return;
 	Wait();
-	g_main_context_pop_thread_default(fState->context);
+	gio()->main_context_pop_thread_default(fState->context);
 	gio()->object_unref(fState->cancellable);
-	g_main_context_unref(fState->context);
+	gio()->main_context_unref(fState->context);
 }
 
 bool
@@ -252,7 +252,7 @@ EmblemBatch::Add(const std::string& path, int slot, Done done)
 	if (!fState->available)
 		return false;
 	while (fState->pending >= kMaxPending)
-		g_main_context_iteration(fState->context, TRUE);
+		gio()->main_context_iteration(fState->context, TRUE);
 	// A refusal seen while waiting cancelled the batch.
 	if (!fState->available)
 		return false;
@@ -261,7 +261,7 @@ EmblemBatch::Add(const std::string& path, int slot, Done done)
 	gio()->file_query_info_async(job->file, kEmblemsAttr, G_FILE_QUERY_INFO_NONE, G_PRIORITY_DEFAULT,
 		fState->cancellable, on_queried, job);
 	// Hand the reads that are done on to their writes without waiting.
-	while (g_main_context_iteration(fState->context, FALSE)) {
+	while (gio()->main_context_iteration(fState->context, FALSE)) {
 	}
 	return true;
 }
@@ -270,5 +270,5 @@ void
 EmblemBatch::Wait()
 {
 	while (fState->pending > 0)
-		g_main_context_iteration(fState->context, TRUE);
+		gio()->main_context_iteration(fState->context, TRUE);
 }

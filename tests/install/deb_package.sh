@@ -48,8 +48,9 @@ fi
 deb="$(ls "$out"/huemark_*.deb)"
 [[ -f "$deb" ]] || { echo "deb_package: cpack wrote no package" >&2; exit 1; }
 echo "deb_package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
-# Linked libraries (found by dpkg-shlibdeps) and the ones loaded on first use.
-for library in libsqlite3-0 libglib2.0-0 libxml2; do
+# Linked libraries (found by dpkg-shlibdeps) and the ones loaded on first use
+# (GIO with GLib, libpng, libxml2, libdecor), which only the explicit list names.
+for library in libsqlite3-0 libglib2.0-0 libpng16-16 libxml2 libdecor-0-0; do
 	dpkg-deb -f "$deb" Depends | grep -q "$library" || problem "Depends lacks $library: $(dpkg-deb -f "$deb" Depends)"
 done
 

@@ -10,15 +10,18 @@
 // one the event thread dispatches, so their events and our callbacks below
 // all run on the event thread, inside our own dispatch. libdecor_dispatch,
 // which would poll and read the connection itself, is never called.
+//
+// libdecor itself is loaded at the first window that needs it (DecorCalls.h);
+// every call below but EnsureDecorations' runs after that found it.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <AppDefs.h>
 #include <Message.h>
 
-#include <libdecor.h>
-
+#include "DecorCalls.h"
 #include "WaylandDisplay.h"
 
 namespace platform::wayland {
@@ -40,6 +43,11 @@ libdecor_interface make_decorations_interface()
 
 libdecor_interface kDecorationsInterface = make_decorations_interface();
 
+const DecorCalls* decor()
+{
+	return decor_calls(NULL);
+}
+
 }  // namespace
 
 bool WaylandDisplay::WantsClientDecorations(WaylandWindow* window) const
@@ -52,7 +60,16 @@ bool WaylandDisplay::WantsClientDecorations(WaylandWindow* window) const
 bool WaylandDisplay::EnsureDecorations()
 {
 	if (fDecorations == NULL && !fDecorationsFailed) {
-		fDecorations = libdecor_new(fDisplay, &kDecorationsInterface);
+		std::string why;
+		if (decor_calls(&why) == NULL) {
+			// Said once: the windows are plain toplevels without a title
+			// bar, as where libdecor cannot be set up.
+			fprintf(stderr, "%s: window decorations not drawn: %s\n", program_invocation_short_name,
+				why.c_str());
+			fDecorationsFailed = true;
+			return false;
+		}
+		fDecorations = decor()->context_new(fDisplay, &kDecorationsInterface);
 		fDecorationsFailed = fDecorations == NULL;
 	}
 	return fDecorations != NULL;
@@ -68,29 +85,29 @@ void WaylandDisplay::MapDecorated(WaylandWindow* window)
 		iface.dismiss_popup = DecoratedDismissPopup;
 		return iface;
 	}();
-	window->decorated = libdecor_decorate(fDecorations, window->surface, &frameInterface, window);
-	libdecor_frame_set_title(window->decorated, window->title.c_str());
-	libdecor_frame_set_app_id(window->decorated, program_invocation_short_name);
+	window->decorated = decor()->decorate(fDecorations, window->surface, &frameInterface, window);
+	decor()->frame_set_title(window->decorated, window->title.c_str());
+	decor()->frame_set_app_id(window->decorated, program_invocation_short_name);
 	if ((window->flags & B_NOT_CLOSABLE) != 0)
-		libdecor_frame_unset_capabilities(window->decorated, LIBDECOR_ACTION_CLOSE);
+		decor()->frame_unset_capabilities(window->decorated, LIBDECOR_ACTION_CLOSE);
 	SendSizeLimits(window);
 	// The first commit carries no buffer, as for a plain toplevel; the
 	// window's pixels follow the first configure.
-	libdecor_frame_map(window->decorated);
+	decor()->frame_map(window->decorated);
 }
 
 void WaylandDisplay::UnmapDecorated(WaylandWindow* window)
 {
 	if (window->decorated == NULL)
 		return;
-	libdecor_frame_unref(window->decorated);
+	decor()->frame_unref(window->decorated);
 	window->decorated = NULL;
 }
 
 void WaylandDisplay::SetDecoratedTitle(WaylandWindow* window)
 {
 	if (window->decorated != NULL)
-		libdecor_frame_set_title(window->decorated, window->title.c_str());
+		decor()->frame_set_title(window->decorated, window->title.c_str());
 }
 
 void WaylandDisplay::SendDecoratedSizeLimits(WaylandWindow* window)
@@ -98,13 +115,13 @@ void WaylandDisplay::SendDecoratedSizeLimits(WaylandWindow* window)
 	int32 minWidth = (int32)window->minWidth + 1, minHeight = (int32)window->minHeight + 1;
 	int32 maxWidth = window->maxWidth >= 32766 ? 0 : (int32)window->maxWidth + 1;
 	int32 maxHeight = window->maxHeight >= 32766 ? 0 : (int32)window->maxHeight + 1;
-	libdecor_frame_set_min_content_size(window->decorated, minWidth, minHeight);
-	libdecor_frame_set_max_content_size(window->decorated, maxWidth, maxHeight);
+	decor()->frame_set_min_content_size(window->decorated, minWidth, minHeight);
+	decor()->frame_set_max_content_size(window->decorated, maxWidth, maxHeight);
 	// A window of one size has no border to drag.
 	if (minWidth == maxWidth && minHeight == maxHeight)
-		libdecor_frame_unset_capabilities(window->decorated, LIBDECOR_ACTION_RESIZE);
+		decor()->frame_unset_capabilities(window->decorated, LIBDECOR_ACTION_RESIZE);
 	else
-		libdecor_frame_set_capabilities(window->decorated, LIBDECOR_ACTION_RESIZE);
+		decor()->frame_set_capabilities(window->decorated, LIBDECOR_ACTION_RESIZE);
 }
 
 void WaylandDisplay::DecoratedConfigure(libdecor_frame* frame, libdecor_configuration* configuration,
@@ -113,17 +130,17 @@ void WaylandDisplay::DecoratedConfigure(libdecor_frame* frame, libdecor_configur
 	WaylandWindow* window = static_cast<WaylandWindow*>(data);
 	WaylandDisplay* self = window->display;
 	int width = 0, height = 0;
-	if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height)) {
+	if (!decor()->configuration_get_content_size(configuration, frame, &width, &height)) {
 		// The compositor leaves the size to us: the window kit's.
 		width = window->frame.IntegerWidth() + 1;
 		height = window->frame.IntegerHeight() + 1;
 	}
-	libdecor_state* state = libdecor_state_new(width, height);
-	libdecor_frame_commit(frame, state, configuration);
-	libdecor_state_free(state);
+	libdecor_state* state = decor()->state_new(width, height);
+	decor()->frame_commit(frame, state, configuration);
+	decor()->state_free(state);
 
 	libdecor_window_state windowState = LIBDECOR_WINDOW_STATE_NONE;
-	if (libdecor_configuration_get_window_state(configuration, &windowState)) {
+	if (decor()->configuration_get_window_state(configuration, &windowState)) {
 		bool activated = (windowState & LIBDECOR_WINDOW_STATE_ACTIVE) != 0;
 		if (activated != window->activated) {
 			window->activated = activated;

@@ -4,7 +4,9 @@
 // menu at the pointer, dismisses on a click beside it and on Escape, and
 // chooses with the keys; windows get libdecor's title bar with their title,
 // keep their content frame, move and resize through the decoration and
-// close through its close box, Huemark's settings window included.
+// close through its close box, Huemark's settings window included. Where
+// libdecor cannot be loaded a window still shows, undecorated, and the
+// program says why once.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -323,6 +325,32 @@ TEST_F(WaylandOnWestonTest, HuemarksSettingsWindowHasItsTitleBarAndItsCloseBoxEn
 	int code = -1;
 	ASSERT_TRUE(huemark->Wait(20, &code)) << huemark->Output();
 	EXPECT_EQ(code, 0) << huemark->Output();
+}
+
+TEST_F(WaylandOnWestonTest, WithoutLibdecorAWindowShowsUndecoratedAndSaysWhyOnce)
+{
+	// A library without libdecor's calls under its name, found before the
+	// system's.
+	test::TempDir dir;
+	int code = -1;
+	test::command_output(std::string("cp '") + EMPTY_LIBRARY + "' '" + dir.file("libdecor-0.so.0")
+		+ "'", &code);
+	ASSERT_EQ(code, 0);
+	std::vector<std::string> env = fWeston->WaylandOnly();
+	env.push_back("LD_LIBRARY_PATH=" + dir.path());
+	test::ChildProcess window(test::binary_path("tests/platform/display/wayland/wl_test_window"),
+		{"limited"}, env, "", true);
+	ASSERT_TRUE(window.WaitForOutput("ready", 20)) << window.Output() << fWeston->Log();
+	Box content = WaitForColor(kContent);
+	ASSERT_TRUE(content.Found()) << window.Errors() << fWeston->Log();
+	EXPECT_EQ(content.Width(), 300);
+	EXPECT_EQ(content.Height(), 200);
+	const std::string said =
+		"wl_test_window: window decorations not drawn: libdecor-0.so.0 has no libdecor_new\n";
+	EXPECT_TRUE(test::wait_for([&] { return window.Errors().find(said) != std::string::npos; }, 20))
+		<< window.Errors();
+	std::string errors = window.Errors();
+	EXPECT_EQ(errors.find(said), errors.rfind(said)) << errors;
 }
 
 }  // namespace
