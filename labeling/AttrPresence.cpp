@@ -35,15 +35,15 @@ AttrPresence::AttrPresence(BNode& node, uid_t caller)
 	while ((status = node.GetNextAttrName(name)) == B_OK)
 		fNames.emplace_back(name);
 	bool typesRecord = true;
-	if (status == B_ENTRY_NOT_FOUND && node.ListedTypesRecord(&typesRecord) != B_OK)
-		typesRecord = true;
+	bool typesListed =
+		status == B_ENTRY_NOT_FOUND && node.ListedTypesRecord(&typesRecord) == B_OK;
 	node.RewindAttrs();
 	fKnown = status == B_ENTRY_NOT_FOUND;
 	if (!fKnown) {
 		fNames.clear();
 		return;
 	}
-	if (!typesRecord)
+	if (typesListed && !typesRecord)
 		node.AssumeNoTypesRecord();
 }
 
