@@ -34,10 +34,17 @@ AttrPresence::AttrPresence(BNode& node, uid_t caller)
 	status_t status;
 	while ((status = node.GetNextAttrName(name)) == B_OK)
 		fNames.emplace_back(name);
+	bool typesRecord = true;
+	bool typesListed =
+		status == B_ENTRY_NOT_FOUND && node.ListedTypesRecord(&typesRecord) == B_OK;
 	node.RewindAttrs();
 	fKnown = status == B_ENTRY_NOT_FOUND;
-	if (!fKnown)
+	if (!fKnown) {
 		fNames.clear();
+		return;
+	}
+	if (typesListed && !typesRecord)
+		node.AssumeNoTypesRecord();
 }
 
 bool

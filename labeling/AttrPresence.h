@@ -11,6 +11,13 @@
 // or is root. Otherwise, and when the listing fails, every question is
 // answered "maybe" and the engine asks the file, as before.
 //
+// The listing also shows whether the file has the storage kit's types
+// record (which the names leave out); a trusted listing without one tells
+// the node, so the kit's edits of the record (the tag list's entry, a
+// removal's look for an entry to drop) start from an empty record instead
+// of reading one that is not there. The node keeps that true itself: its
+// own first write of a record ends it.
+//
 // The engine's own writes and removals on the file are told (Wrote,
 // Removed), so what it knows stays true while it works on the file. Another
 // program changing the file meanwhile is the same race as between any two

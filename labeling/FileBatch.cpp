@@ -9,6 +9,7 @@
 #include <Entry.h>
 #include <Message.h>
 #include <Node.h>
+#include <RefFolderCheck.h>
 
 #include <cstdio>
 
@@ -20,11 +21,14 @@ for_each_file(BMessage* refs, LabelRunReport* report, LabelMirror& mirror,
 		work)
 {
 	const uid_t caller = geteuid();
+	// The refs of a run mostly share a folder: it is checked once.
+	BRefFolderCheck folders;
 	entry_ref ref;
 	while (refs->FindRef("refs", 0, &ref) == B_OK) {
 		{
 			FileRun run(&ref, report);
-			BNode node(&ref);
+			BNode node;
+			node.SetTo(&ref, &folders);
 			if (node.InitCheck() != B_OK)
 				run.FailOpen(node.InitCheck());
 			AttrPresence presence(node, caller);

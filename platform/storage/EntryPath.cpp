@@ -111,16 +111,12 @@ status_t canonical_directory(const std::string& path, const struct stat& st,
 	return B_OK;
 }
 
-// The entry `leaf` of the directory `parent` (stat()ed as `parentStat`),
-// as entry_path() describes it. `leafStat`, when given, receives the
-// result's lstat().
-status_t entry_in_directory(const std::string& parent, const struct stat& parentStat,
-	const char* leaf, bool traverse, std::string* result, struct stat* leafStat)
+// The entry `leaf` of the canonical directory `directory`, as entry_path()
+// describes it. `leafStat`, when given, receives the result's lstat().
+status_t leaf_in_canonical(const std::string& directory, const char* leaf, bool traverse,
+	std::string* result, struct stat* leafStat)
 {
-	std::string directory;
-	status_t status = canonical_directory(parent, parentStat, &directory);
-	if (status != B_OK)
-		return status;
+	status_t status;
 	std::string path = join_path(directory, leaf);
 	struct stat st;
 	if (traverse || leafStat != nullptr) {
@@ -139,6 +135,22 @@ status_t entry_in_directory(const std::string& parent, const struct stat& parent
 	}
 	*result = std::move(path);
 	return B_OK;
+}
+
+// The entry `leaf` of the directory `parent` (stat()ed as `parentStat`),
+// as entry_path() describes it; `canonicalParent`, when given, receives
+// the parent's canonical path once it is known.
+status_t entry_in_directory(const std::string& parent, const struct stat& parentStat,
+	const char* leaf, bool traverse, std::string* result, struct stat* leafStat,
+	std::string* canonicalParent = nullptr)
+{
+	std::string directory;
+	status_t status = canonical_directory(parent, parentStat, &directory);
+	if (status != B_OK)
+		return status;
+	if (canonicalParent != nullptr)
+		*canonicalParent = directory;
+	return leaf_in_canonical(directory, leaf, traverse, result, leafStat);
 }
 
 }  // namespace
@@ -338,6 +350,32 @@ status_t ref_entry_path(const entry_ref* ref, bool traverse, std::string* result
 	status = canonical_directory(ref->directory_path(), directoryStat, result);
 	if (status == B_OK && leafStat != nullptr && lstat(result->c_str(), leafStat) != 0)
 		return status_from_errno(errno);
+	return status;
+}
+
+status_t ref_entry_path(const entry_ref* ref, bool traverse, std::string* result,
+	struct stat* leafStat, BRefFolderCheck* folder)
+{
+	if (folder == nullptr || check_ref_name(ref) != B_OK || strcmp(ref->name, ".") == 0)
+		return ref_entry_path(ref, traverse, result, leafStat);
+	if (folder->Covers(ref)) {
+		if (leaf_in_canonical(folder->Folder(), ref->name, traverse, result, leafStat) == B_OK)
+			return B_OK;
+		// The folder may have gone or changed: the full check tells, with
+		// the status it always gave.
+		folder->Forget();
+	}
+	if (hinted_entry_path(ref, traverse, result, leafStat))
+		return B_OK;
+	struct stat directoryStat;
+	status_t status = check_ref(ref, &directoryStat);
+	if (status != B_OK)
+		return status;
+	std::string canonicalParent;
+	status = entry_in_directory(ref->directory_path(), directoryStat, ref->name, traverse, result,
+		leafStat, &canonicalParent);
+	if (!canonicalParent.empty())
+		folder->Remember(ref, canonicalParent);
 	return status;
 }
 

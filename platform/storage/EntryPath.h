@@ -8,6 +8,8 @@
 
 #include <EntryRef.h>
 
+#include "RefFolderCheck.h"
+
 namespace platform {
 
 // The folder part of an absolute path as text: "/a/b" for "/a/b/c", "/"
@@ -41,6 +43,13 @@ status_t ref_path(const entry_ref* ref, std::string* result);
 // ref's directory twice. `leafStat` may be NULL.
 status_t ref_entry_path(const entry_ref* ref, bool traverse, std::string* result,
 	struct stat* leafStat);
+
+// The same for a ref among many of a run: when `folder` (may be NULL)
+// checked this ref's folder last, only the leaf is looked up in it; when
+// that fails, or for another folder, the ref is checked in full and its
+// folder remembered.
+status_t ref_entry_path(const entry_ref* ref, bool traverse, std::string* result,
+	struct stat* leafStat, BRefFolderCheck* folder);
 
 // The ref of the entry at an absolute path as entry_path() gives it.
 status_t ref_for_entry_path(const std::string& path, entry_ref* ref);

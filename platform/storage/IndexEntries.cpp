@@ -9,10 +9,11 @@
 namespace platform {
 
 status_t IndexStore::FindEntry(const char* attribute, int64 node, IndexDefinition* definition,
-	bool* hadOld, std::string* oldValue)
+	bool* hadOld, std::string* oldValue, IndexEntry* oldPlace)
 {
 	sqlite3_stmt* select = fDatabase.Prepare(
-		"SELECT indexes.id, indexes.type, indexes.flags, entries.value FROM indexes"
+		"SELECT indexes.id, indexes.type, indexes.flags, entries.value, entries.directory,"
+		" entries.name, entries.dir_path FROM indexes"
 		" LEFT JOIN entries ON entries.idx = indexes.id AND entries.node = ?2"
 		" WHERE indexes.name = ?1");
 	if (select == nullptr)
@@ -28,6 +29,11 @@ status_t IndexStore::FindEntry(const char* attribute, int64 node, IndexDefinitio
 		// Values are stored as blobs, never NULL, so NULL means no entry.
 		*hadOld = sqlite3_column_type(select, 3) != SQLITE_NULL;
 		*oldValue = *hadOld ? sqlite_column_bytes(select, 3) : std::string();
+		if (oldPlace != nullptr && *hadOld) {
+			oldPlace->directory = sqlite3_column_int64(select, 4);
+			oldPlace->name = sqlite_column_bytes(select, 5);
+			oldPlace->directoryPath = sqlite_column_bytes(select, 6);
+		}
 	}
 	sqlite3_reset(select);
 	if (code == SQLITE_ROW)
@@ -54,16 +60,21 @@ status_t IndexStore::PutEntry(const IndexDefinition& index, const IndexEntry& en
 	status_t status = sqlite_run(upsert);
 	if (status != B_OK)
 		return status;
+	Touch(index.id);
+	return RecordChange(index.id, entry, hadOld, oldValue, true, value);
+}
+
+void IndexStore::Touch(int64 indexId)
+{
 	// The time has a resolution of seconds; rewriting the same second
 	// would put the index table's page into every commit.
 	sqlite3_stmt* touch = fDatabase.Prepare(
 		"UPDATE indexes SET modified = ?1 WHERE id = ?2 AND modified != ?1");
 	if (touch != nullptr) {
 		sqlite3_bind_int64(touch, 1, static_cast<int64>(time(nullptr)));
-		sqlite3_bind_int64(touch, 2, index.id);
+		sqlite3_bind_int64(touch, 2, indexId);
 		sqlite_run(touch);
 	}
-	return RecordChange(index.id, entry, hadOld, oldValue, true, value);
 }
 
 status_t IndexStore::DropEntry(int64 indexId, const IndexEntry& entry, const std::string& oldValue)
@@ -80,13 +91,17 @@ status_t IndexStore::DropEntry(int64 indexId, const IndexEntry& entry, const std
 }
 
 status_t IndexStore::Refresh(const char* attribute, const IndexEntry& entry,
-	const AttributeReader& current)
+	const AttributeReader& current, bool* changed)
 {
-	return fDatabase.WriteTransaction([&]() -> status_t {
+	bool wrote = false;
+	status_t result = fDatabase.WriteTransaction([&]() -> status_t {
+		wrote = false;
 		IndexDefinition definition;
 		bool hadOld = false;
 		std::string oldValue;
-		status_t status = FindEntry(attribute, entry.node, &definition, &hadOld, &oldValue);
+		IndexEntry oldPlace;
+		status_t status = FindEntry(attribute, entry.node, &definition, &hadOld, &oldValue,
+			&oldPlace);
 		if (status == B_ENTRY_NOT_FOUND)
 			return B_OK;
 		if (status != B_OK)
@@ -102,10 +117,21 @@ status_t IndexStore::Refresh(const char* attribute, const IndexEntry& entry,
 		if (!value.present || value.type != definition.type) {
 			if (!hadOld)
 				return B_OK;
+			wrote = true;
 			return DropEntry(definition.id, entry, oldValue);
 		}
+		if (hadOld && oldValue == value.bytes && oldPlace.directory == entry.directory
+			&& oldPlace.name == entry.name && oldPlace.directoryPath == entry.directoryPath) {
+			// Written all the same: the index's time says so, as before.
+			Touch(definition.id);
+			return B_OK;
+		}
+		wrote = true;
 		return PutEntry(definition, entry, hadOld, oldValue, value.bytes);
 	});
+	if (changed != nullptr)
+		*changed = result == B_OK && wrote;
+	return result;
 }
 
 status_t IndexStore::NoteRemoved(const char* attribute, const IndexEntry& entry)

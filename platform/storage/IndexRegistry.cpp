@@ -357,17 +357,19 @@ constexpr bigtime_t kBatchAge = 2000;
 
 }  // namespace
 
-void IndexRegistry::Changed(VolumeState* state)
+void IndexRegistry::Changed(VolumeState* state, bool changed)
 {
 	if (state->store && state->store->InBatch()) {
-		state->notifyDue = true;
+		if (changed)
+			state->notifyDue = true;
 		if (state->batchWrites++ == 0)
 			state->batchSince = system_time();
 		if (state->batchWrites >= kBatchWrites)
 			FlushBatch(state);
 		return;
 	}
-	Notify(state);
+	if (changed)
+		Notify(state);
 }
 
 void IndexRegistry::FlushBatch(VolumeState* state)

@@ -115,8 +115,11 @@ private:
 	status_t OpenStore(VolumeState* state, bool create);
 	void Notify(VolumeState* state);
 	// After a committed change, or inside a batch after a change that its
-	// commit will make visible (committing every kBatchWrites).
-	void Changed(VolumeState* state);
+	// commit will make visible (committing every kBatchWrites). A refresh
+	// that changed nothing (`changed` false) tells no live query, but in a
+	// batch still counts toward its commit, whose transaction holds the
+	// write lock from its first refresh.
+	void Changed(VolumeState* state, bool changed = true);
 	// Commits the batch's transaction and tells live queries.
 	void FlushBatch(VolumeState* state);
 	void DropStates();

@@ -70,9 +70,10 @@ status_t IndexRegistry::Note(const NodeLocation& where, const char* attribute, b
 			data != nullptr ? size : 0);
 		return B_OK;
 	};
-	status = state->store->Refresh(attribute, entry, current);
+	bool changed = false;
+	status = state->store->Refresh(attribute, entry, current, &changed);
 	if (status == B_OK)
-		Changed(state);
+		Changed(state, changed);
 	return status;
 }
 

@@ -96,8 +96,12 @@ public:
 	// writer of an attribute refreshes after its write, the last refresh
 	// to commit reads the last write (docs/ARCHITECTURE.md, "The index
 	// store"). Returns B_OK also when there is no index of that name.
+	// An entry that already holds that value at that place is left as it
+	// is, with nothing logged (a reindex rewrites labels unchanged, and no
+	// live query could tell); `changed`, when given, says whether the
+	// entry or the log changed.
 	status_t Refresh(const char* attribute, const IndexEntry& entry,
-		const AttributeReader& current);
+		const AttributeReader& current, bool* changed = nullptr);
 	// The node's entry leaves the index named `attribute`: the node is
 	// gone.
 	status_t NoteRemoved(const char* attribute, const IndexEntry& entry);
@@ -168,8 +172,12 @@ public:
 private:
 	// The index named `attribute` and the node's current entry in it, in
 	// one lookup. B_ENTRY_NOT_FOUND when there is no such index.
+	// The index was written to now (its modification time, to the second).
+	void Touch(int64 indexId);
+	// `oldPlace`, when given, receives the entry's directory, name and
+	// directory path.
 	status_t FindEntry(const char* attribute, int64 node, IndexDefinition* definition,
-		bool* hadOld, std::string* oldValue);
+		bool* hadOld, std::string* oldValue, IndexEntry* oldPlace = nullptr);
 	// Inside a write transaction: the node's entry of the index now holds
 	// `value`, and the change is logged.
 	status_t PutEntry(const IndexDefinition& index, const IndexEntry& entry, bool hadOld,

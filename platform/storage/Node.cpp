@@ -58,7 +58,7 @@ status_t BNode::WriteUnimpliedString(const char* path, const std::string& xattrN
 	const void* buffer, size_t length)
 {
 	AttributeEncoding::TypesRecord types;
-	status_t status = read_types_record(path, &types);
+	status_t status = fNoTypesRecord ? B_OK : read_types_record(path, &types);
 	if (status != B_OK)
 		return status;
 	type_code known;
@@ -67,11 +67,14 @@ status_t BNode::WriteUnimpliedString(const char* path, const std::string& xattrN
 	if (status != B_OK || hasEntry)
 		return status;
 	types.Set(xattrName, B_STRING_TYPE);
+	// From here on the file has a record, or a write of one failed halfway.
+	fNoTypesRecord = false;
 	return store_types(path, fStat, types);
 }
 
 BNode::BNode()
-	: fStat(), fStatus(B_NO_INIT), fAttrCursor(0), fAttrListed(false)
+	: fStat(), fStatus(B_NO_INIT), fAttrCursor(0), fAttrListed(false), fListedTypesRecord(-1),
+	  fNoTypesRecord(false)
 {
 }
 
@@ -101,7 +104,7 @@ BNode::BNode(const BDirectory* dir, const char* path)
 
 BNode::BNode(const BNode& other)
 	: BStatable(), fPath(other.fPath), fStat(other.fStat), fStatus(other.fStatus),
-	  fAttrCursor(0), fAttrListed(false)
+	  fAttrCursor(0), fAttrListed(false), fListedTypesRecord(-1), fNoTypesRecord(false)
 {
 }
 
@@ -114,6 +117,8 @@ BNode& BNode::operator=(const BNode& other)
 		fAttrNames.clear();
 		fAttrCursor = 0;
 		fAttrListed = false;
+		fListedTypesRecord = -1;
+		fNoTypesRecord = false;
 	}
 	return *this;
 }
@@ -135,10 +140,15 @@ status_t BNode::SetToPath(const std::string& absolutePath, bool traverse)
 
 status_t BNode::SetTo(const entry_ref* ref)
 {
+	return SetTo(ref, nullptr);
+}
+
+status_t BNode::SetTo(const entry_ref* ref, BRefFolderCheck* folders)
+{
 	Unset();
 	std::string path;
 	struct stat st;
-	status_t status = platform::ref_entry_path(ref, true, &path, &st);
+	status_t status = platform::ref_entry_path(ref, true, &path, &st, folders);
 	if (status != B_OK)
 		return fStatus = status;
 	fPath = std::move(path);
@@ -193,6 +203,8 @@ void BNode::Unset()
 	fAttrNames.clear();
 	fAttrCursor = 0;
 	fAttrListed = false;
+	fListedTypesRecord = -1;
+	fNoTypesRecord = false;
 }
 
 status_t BNode::SetInitStatus(status_t status)
@@ -238,7 +250,8 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 	// An entry left over from an earlier value never types a C string,
 	// so only other bytes need the record.
 	AttributeEncoding::TypesRecord types;
-	if (read_types_record(fPath.c_str(), &types) == B_OK && types.Find(xattrName, &type))
+	if (!fNoTypesRecord && read_types_record(fPath.c_str(), &types) == B_OK
+		&& types.Find(xattrName, &type))
 		info->type = type;
 	return B_OK;
 }
@@ -329,7 +342,7 @@ status_t BNode::RemoveAttr(const char* name)
 		return status;
 	// A stale entry would give a later foreign value of that name our type.
 	AttributeEncoding::TypesRecord types;
-	if (read_types_record(path, &types) == B_OK && types.Remove(xattrName))
+	if (!fNoTypesRecord && read_types_record(path, &types) == B_OK && types.Remove(xattrName))
 		store_types(path, fStat, types);
 	platform::index_note_attr_removed(platform::NodeLocation{path, &fStat}, name);
 	return B_OK;
@@ -347,7 +360,10 @@ status_t BNode::GetNextAttrName(char* buffer)
 		if (status != B_OK)
 			return status;
 		fAttrNames.clear();
+		fListedTypesRecord = 0;
 		for (const std::string& full : names) {
+			if (full == AttributeEncoding::kTypesRecordName)
+				fListedTypesRecord = 1;
 			if (full.compare(0, AttributeEncoding::kUserPrefixLength,
 					AttributeEncoding::kUserPrefix) != 0
 				|| full == AttributeEncoding::kTypesRecordName)
@@ -362,6 +378,14 @@ status_t BNode::GetNextAttrName(char* buffer)
 	size_t count = min_c(next.size(), static_cast<size_t>(B_ATTR_NAME_LENGTH - 1));
 	memcpy(buffer, next.data(), count);
 	buffer[count] = '\0';
+	return B_OK;
+}
+
+status_t BNode::ListedTypesRecord(bool* present) const
+{
+	if (fStatus != B_OK || fListedTypesRecord < 0)
+		return B_NO_INIT;
+	*present = fListedTypesRecord == 1;
 	return B_OK;
 }
 

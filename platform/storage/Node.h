@@ -20,6 +20,7 @@
 
 class BEntry;
 class BDirectory;
+class BRefFolderCheck;
 
 struct attr_info {
 	type_code type;
@@ -41,6 +42,9 @@ public:
 	~BNode() override;
 
 	status_t SetTo(const entry_ref* ref);
+	// The same for one of many refs resolved in a row, with the folder
+	// check kept for the refs of one folder (RefFolderCheck.h).
+	status_t SetTo(const entry_ref* ref, BRefFolderCheck* folders);
 	status_t SetTo(const BEntry* entry);
 	status_t SetTo(const char* path);
 	status_t SetTo(const BDirectory* dir, const char* path);
@@ -66,6 +70,20 @@ public:
 	status_t GetNextAttrName(char* buffer);
 	status_t RewindAttrs();
 
+	// The listing above leaves out the types record (AttributeEncoding.h),
+	// the platform's own bookkeeping; this says whether the node's last
+	// listing since it was set had it: B_OK with `*present` set, B_NO_INIT
+	// when the node has not listed since.
+	status_t ListedTypesRecord(bool* present) const;
+	// For a caller that knows, from a listing it trusts made moments ago,
+	// that the file has no types record: the node's calls that would read
+	// the record to look up or edit an entry start from an empty one
+	// instead, saving a read that finds nothing. Holds until the node
+	// writes a record itself (it then has one) or is set again; never
+	// carried to a copy. A caller that is wrong about it loses the other
+	// entries of the record, so only the file's one listing may tell.
+	void AssumeNoTypesRecord() { fNoTypesRecord = fStatus == B_OK; }
+
 	// The absolute path the node was opened by, NULL when not initialised.
 	const char* Path() const { return fStatus == B_OK ? fPath.c_str() : nullptr; }
 	// The node's lstat as taken when it was set (all zero when not
@@ -89,4 +107,6 @@ private:
 	std::vector<std::string> fAttrNames;  // filled by the first GetNextAttrName
 	size_t fAttrCursor;
 	bool fAttrListed;
+	int8 fListedTypesRecord;  // -1 not listed since set, else 0 or 1
+	bool fNoTypesRecord;      // see AssumeNoTypesRecord
 };

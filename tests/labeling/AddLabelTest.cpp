@@ -4,6 +4,7 @@
 #include "AddLabel.h"
 #include "LabelPalette.h"
 #include "RemoveLabel.h"
+#include "RunReport.h"
 
 #include "EngineTestSupport.h"
 #include "LabelStateSupport.h"
@@ -296,6 +297,82 @@ TEST_F(AddLabelTest, AVanishedFileIsReportedAndTheBatchGoesOn)
 	EXPECT_EQ(access(gone.c_str(), F_OK), -1) << "nothing may create the vanished file";
 	EXPECT_EQ(read_attr(after, LABEL_ATTR), enginetest::label_bytes("Hot"));
 	EXPECT_FALSE(refs.HasRef("refs"));
+}
+
+// A run checks a folder once for all its files; when the folder goes away,
+// or turns into a file, in the middle of the run, the rest of its files fail
+// with the trace and the reason a file whose folder had gone before the run
+// gets, and the run goes on with the next folder.
+TEST_F(AddLabelTest, AFolderThatGoesMidRunFailsItsFilesAsIfGoneBefore)
+{
+	struct Change {
+		const char* what;
+		void (*apply)(const std::string& folder, const std::string& aside);
+	};
+	const Change changes[] = {
+		{"removed", [](const std::string& folder, const std::string&) {
+			 for (const char* leaf : {"/first", "/second"})
+				 unlink((folder + leaf).c_str());
+			 rmdir(folder.c_str());
+		 }},
+		{"replaced by a file", [](const std::string& folder, const std::string& aside) {
+			 rename(folder.c_str(), aside.c_str());
+			 test::write_file(folder, "not a folder");
+		 }},
+	};
+	auto run = [](BMessage* refs, LabelRunReport* report) {
+		BString label("Hot");
+		BMessage settings;
+		return enginetest::capture_stdout(
+			[&] { AddLabel(refs, &label, true, true, &settings, report); });
+	};
+	for (const Change& change : changes) {
+		SCOPED_TRACE(change.what);
+		test::TempDir dir;
+		auto make = [&](const std::string& path) {
+			ASSERT_TRUE(test::write_file(path, "data"));
+			enginetest::set_type(path, kDocType);
+		};
+		std::string gone = dir.file("gone"), going = dir.file("going"), stays = dir.file("stays");
+		for (const std::string& folder : {gone, going, stays})
+			ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+		make(gone + "/second");
+		make(going + "/first");
+		make(going + "/second");
+		make(stays + "/third");
+
+		// The folder gone before the run: what the file's failure looks like.
+		BMessage before(B_REFS_RECEIVED);
+		enginetest::add_ref(&before, gone + "/second");
+		change.apply(gone, dir.file("gone-aside"));
+		LabelRunReport beforeReport;
+		std::string beforeTrace = run(&before, &beforeReport);
+		ASSERT_EQ(beforeReport.Failures().size(), 1u);
+
+		BMessage refs(B_REFS_RECEIVED);
+		for (const std::string& path : {going + "/first", going + "/second", stays + "/third"})
+			enginetest::add_ref(&refs, path);
+		LabelRunReport report;
+		report.onFileDone = [&](int32 done) {
+			if (done == 1)
+				change.apply(going, dir.file("going-aside"));
+		};
+		std::string trace = run(&refs, &report);
+
+		ASSERT_EQ(report.Failures().size(), 1u) << trace;
+		EXPECT_EQ(report.Failures()[0].path, beforeReport.Failures()[0].path);
+		EXPECT_EQ(report.Failures()[0].reason, beforeReport.Failures()[0].reason);
+		EXPECT_EQ(report.Failures()[0].reason, status_text(B_ENTRY_NOT_FOUND));
+		std::string first = "NO LABEL\nNO ICON\n" + lookup_trace("first");
+		std::string third = "NO LABEL\nNO ICON\n" + lookup_trace("third");
+		EXPECT_EQ(trace, first + beforeTrace + third);
+		EXPECT_EQ(read_attr(stays + "/third", LABEL_ATTR), enginetest::label_bytes("Hot"));
+		std::string aside = dir.file("going-aside");
+		if (access(aside.c_str(), F_OK) == 0) {
+			EXPECT_EQ(read_attr(aside + "/second", LABEL_ATTR), std::nullopt)
+				<< "the file moved away with its folder is not the ref's any more";
+		}
+	}
 }
 
 // A backup that can't be written leaves a labelled file with its own,

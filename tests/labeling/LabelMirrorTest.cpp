@@ -127,6 +127,38 @@ TEST_F(LabelMirrorTest, TagsTheUserChangedMeanwhileStay)
 	EXPECT_EQ(raw_xattr(path, "user.xdg.tags"), std::string("first,last"));
 }
 
+// The tag list is a string without a NUL, so its type lives in the file's
+// types record. A file without a record gets one naming the list; a file
+// whose record already names other strings keeps their entries, through
+// labelling, relabelling and unlabelling.
+TEST_F(LabelMirrorTest, TheTypesRecordKeepsItsOtherEntries)
+{
+	std::string bare = MakeFile("bare");
+	std::string other = MakeFile("other");
+	{
+		BNode node(other.c_str());
+		ASSERT_EQ(node.WriteAttr("note", B_STRING_TYPE, 0, "no NUL", 6), 6);
+	}
+	auto type_of = [](const std::string& path, const char* name) {
+		type_code type = 0;
+		EXPECT_TRUE(enginetest::read_attr(path, name, &type).has_value()) << path << " " << name;
+		return type;
+	};
+	Label({bare, other}, "Hot");
+	for (const std::string& path : {bare, other})
+		EXPECT_EQ(type_of(path, XDG_TAGS_ATTR), (type_code)B_STRING_TYPE) << path;
+	EXPECT_EQ(type_of(other, "note"), (type_code)B_STRING_TYPE);
+	Label({bare, other}, "Cool");
+	EXPECT_EQ(type_of(other, "note"), (type_code)B_STRING_TYPE);
+	EXPECT_EQ(type_of(other, XDG_TAGS_ATTR), (type_code)B_STRING_TYPE);
+	Unlabel({bare, other});
+	EXPECT_EQ(type_of(other, "note"), (type_code)B_STRING_TYPE);
+	EXPECT_EQ(raw_xattr(bare, "user.xdg.tags"), std::nullopt);
+	// A foreign list put on the unlabelled file later is not taken for ours.
+	set_raw_tags(bare, "x");
+	EXPECT_EQ(type_of(bare, XDG_TAGS_ATTR), (type_code)B_RAW_TYPE);
+}
+
 TEST_F(LabelMirrorTest, NameWithACommaIsOneTag)
 {
 	std::string path = MakeFile("comma");

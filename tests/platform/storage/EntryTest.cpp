@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <Entry.h>
 #include <Node.h>
 #include <Path.h>
+#include <RefFolderCheck.h>
 
 #include "TestEnvironment.h"
 
@@ -209,6 +211,84 @@ TEST(Entry, ParentRemoveAndRename)
 	EXPECT_STREQ(entry.Path(), dir.file("b").c_str());
 	ASSERT_EQ(entry.Remove(), B_OK);
 	EXPECT_FALSE(entry.Exists());
+}
+
+// A run of refs of one folder checks the folder once; the files resolve as
+// they would one by one, and a folder that goes away or turns into a file
+// in the middle fails the rest with the status a ref resolved alone gets.
+TEST(Entry, RefsOfOneFolderResolveAsAloneAfterItsOneCheck)
+{
+	struct Change {
+		const char* what;
+		void (*apply)(const std::string& folder, const std::string& aside);
+	};
+	const Change changes[] = {
+		{"removed", [](const std::string& folder, const std::string&) {
+			 for (const char* leaf : {"/a", "/b", "/c"})
+				 unlink((folder + leaf).c_str());
+			 rmdir(folder.c_str());
+		 }},
+		{"replaced by a file", [](const std::string& folder, const std::string& aside) {
+			 rename(folder.c_str(), aside.c_str());
+			 test::write_file(folder, "not a folder");
+		 }},
+	};
+	for (const Change& change : changes) {
+		SCOPED_TRACE(change.what);
+		test::TempDir dir;
+		// Reached through a link, so the folder's canonical path differs
+		// from the refs' own.
+		std::string folder = dir.file("folder");
+		ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+		ASSERT_EQ(symlink(folder.c_str(), dir.file("via").c_str()), 0);
+		std::vector<entry_ref> refs;
+		for (const char* leaf : {"a", "b", "c"}) {
+			ASSERT_TRUE(test::write_file(folder + "/" + leaf, "x"));
+			entry_ref ref(0, 0, leaf);
+			struct stat st;
+			ASSERT_EQ(stat(folder.c_str(), &st), 0);
+			ref.device = device_id_from_linux(st.st_dev);
+			ref.directory = static_cast<int64>(st.st_ino);
+			ASSERT_EQ(ref.set_directory_path(dir.file("via").c_str()), B_OK);
+			refs.push_back(ref);
+		}
+		BRefFolderCheck check;
+		for (int i = 0; i < 2; i++) {
+			BNode node;
+			ASSERT_EQ(node.SetTo(&refs[i], &check), B_OK);
+			EXPECT_EQ(std::string(node.Path()), BNode(&refs[i]).Path());
+			EXPECT_EQ(std::string(node.Path()), folder + "/" + refs[i].name);
+		}
+		change.apply(folder, dir.file("aside"));
+		BNode node;
+		EXPECT_EQ(node.SetTo(&refs[2], &check), BNode(&refs[2]).InitCheck());
+		EXPECT_EQ(node.InitCheck(), B_ENTRY_NOT_FOUND);
+	}
+}
+
+// A ref of another folder, or with another name, is never taken for one the
+// check covers.
+TEST(Entry, RefFolderCheckCoversOnlyTheSameFolder)
+{
+	test::TempDir dir;
+	for (const char* sub : {"/one", "/two"}) {
+		ASSERT_EQ(mkdir((dir.path() + sub).c_str(), 0755), 0);
+		ASSERT_TRUE(test::write_file(dir.path() + sub + "/f", sub));
+	}
+	entry_ref one, two;
+	ASSERT_EQ(get_ref_for_path((dir.path() + "/one/f").c_str(), &one), B_OK);
+	ASSERT_EQ(get_ref_for_path((dir.path() + "/two/f").c_str(), &two), B_OK);
+	BRefFolderCheck check;
+	BNode node;
+	ASSERT_EQ(node.SetTo(&one, &check), B_OK);
+	EXPECT_TRUE(check.Covers(&one));
+	EXPECT_FALSE(check.Covers(&two));
+	ASSERT_EQ(node.SetTo(&two, &check), B_OK);
+	EXPECT_EQ(std::string(node.Path()), dir.path() + "/two/f");
+	entry_ref moved = one;
+	moved.directory += 1;
+	EXPECT_FALSE(check.Covers(&moved));
+	EXPECT_EQ(node.SetTo(&moved, &check), B_ENTRY_NOT_FOUND);
 }
 
 }  // namespace

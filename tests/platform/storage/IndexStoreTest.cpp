@@ -417,3 +417,55 @@ TEST(IndexStoreTest, RemovingAnIndexNeverHidesLaterChangesOfAnother)
 		return voltest::count_opcode(messages, B_QUERY_UPDATE, B_ENTRY_CREATED) == 1;
 	})) << "the label written after the removal was not reported";
 }
+
+// A reindex rewrites labels unchanged: an entry that already holds the value
+// at the file's place is left alone and nothing is logged, so the commit has
+// nothing to write; a new value, or the same value at a place the index has
+// wrong (a rename it did not hear of), is still written and logged.
+TEST(IndexStoreTest, ARewriteOfTheSameValueAtTheSamePlaceLogsNothing)
+{
+	REQUIRE_ROOT();
+	test::Watchdog watchdog(60);
+	nodetest::ScopedMount mount("tmpfs", "size=16m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	std::string first = mount.file("first");
+	label(first, "Hot");
+
+	platform::VolumeIndexFiles files;
+	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &files), B_OK);
+	sqlite3* database = nullptr;
+	ASSERT_EQ(sqlite3_open(files.database.c_str(), &database), SQLITE_OK);
+	sqlite3_busy_timeout(database, 5000);
+	// Text up to its first NUL: the values are C strings.
+	auto text = [database](const char* sql) {
+		sqlite3_stmt* statement = nullptr;
+		std::string result = "?";
+		if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) == SQLITE_OK
+			&& sqlite3_step(statement) == SQLITE_ROW)
+			result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+		sqlite3_finalize(statement);
+		return result;
+	};
+	auto logged = [&] { return text("SELECT count(*) FROM changes"); };
+	const char* entry = "SELECT name || ' ' || value FROM entries";
+	ASSERT_EQ(logged(), "1");
+
+	label(first, "Hot");
+	EXPECT_EQ(logged(), "1") << "the same value at the same place was logged again";
+	EXPECT_EQ(text(entry), "first Hot");
+
+	// Renamed behind the index's back: the place is wrong, the value the same.
+	std::string second = mount.file("second");
+	ASSERT_EQ(rename(first.c_str(), second.c_str()), 0);
+	label(second, "Hot");
+	EXPECT_EQ(logged(), "2");
+	EXPECT_EQ(text(entry), "second Hot");
+
+	label(second, "Cold");
+	EXPECT_EQ(logged(), "3");
+	EXPECT_EQ(text(entry), "second Cold");
+	sqlite3_close(database);
+	EXPECT_EQ(count_labelled(device), 1);
+}

@@ -167,6 +167,51 @@ TEST_P(NodeAttributes, NamesListWithoutPrefixOrBookkeeping)
 	EXPECT_EQ(node.GetNextAttrName(name), B_OK);
 }
 
+// The listing tells whether the types record is there though it never
+// names it; a node told the file has none skips reading it only until its
+// own first write of one, so a second bare string keeps the first's entry.
+TEST_P(NodeAttributes, TypesRecordAbsenceHoldsOnlyUntilTheNodeWritesOne)
+{
+	std::string path = make_file(file("f"));
+	BNode node(path.c_str());
+	bool present = true;
+	EXPECT_EQ(node.ListedTypesRecord(&present), B_NO_INIT);
+	char name[B_ATTR_NAME_LENGTH];
+	while (node.GetNextAttrName(name) == B_OK) {
+	}
+	ASSERT_EQ(node.ListedTypesRecord(&present), B_OK);
+	EXPECT_FALSE(present);
+
+	node.AssumeNoTypesRecord();
+	ASSERT_EQ(node.WriteAttr("first", B_STRING_TYPE, 0, "one", 3), 3);
+	ASSERT_EQ(node.WriteAttr("second", B_STRING_TYPE, 0, "two", 3), 3);
+	ASSERT_EQ(node.RemoveAttr("second"), B_OK);
+	ASSERT_EQ(node.WriteAttr("third", B_STRING_TYPE, 0, "three", 5), 5);
+
+	BNode fresh(path.c_str());
+	attr_info info;
+	for (const char* bare : {"first", "third"}) {
+		ASSERT_EQ(fresh.GetAttrInfo(bare, &info), B_OK) << bare;
+		EXPECT_EQ(info.type, (type_code)B_STRING_TYPE) << bare;
+	}
+	// A foreign value under the removed name is not taken for ours.
+	ASSERT_EQ(lsetxattr(path.c_str(), "user.second", "raw", 3, 0), 0);
+	ASSERT_EQ(fresh.GetAttrInfo("second", &info), B_OK);
+	EXPECT_EQ(info.type, (type_code)B_RAW_TYPE);
+
+	std::set<std::string> names;
+	while (fresh.GetNextAttrName(name) == B_OK)
+		names.insert(name);
+	EXPECT_EQ(names, (std::set<std::string>{"first", "second", "third"}));
+	ASSERT_EQ(fresh.ListedTypesRecord(&present), B_OK);
+	EXPECT_TRUE(present);
+	// Kept across a rewind, lost when the node is set again.
+	ASSERT_EQ(fresh.RewindAttrs(), B_OK);
+	EXPECT_EQ(fresh.ListedTypesRecord(&present), B_OK);
+	ASSERT_EQ(fresh.SetTo(path.c_str()), B_OK);
+	EXPECT_EQ(fresh.ListedTypesRecord(&present), B_NO_INIT);
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, NodeAttributes, ::testing::Values("ext4", "tmpfs"),
 	[](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
