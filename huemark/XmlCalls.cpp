@@ -3,50 +3,36 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
+#include <LibraryCalls.h>
 
 namespace {
 
-std::once_flag gLoadOnce;
-XmlCalls gCalls;
-bool gLoaded = false;
+platform::CallsOnce<XmlCalls> gCalls;
 
-template<typename Call>
 bool
-find(void* library, const char* name, Call* call)
+load(XmlCalls* calls, std::string* why)
 {
-	*call = reinterpret_cast<Call>(dlsym(library, name));
-	return *call != nullptr;
-}
-
-void
-load()
-{
-	void* library = dlopen("libxml2.so.2", RTLD_NOW | RTLD_LOCAL);
-	if (library == nullptr)
-		return;
-	// The library stays loaded for the rest of the process.
-	bool all = true;
-	all = find(library, "xmlNewDoc", &gCalls.newDoc) && all;
-	all = find(library, "xmlNewNode", &gCalls.newNode) && all;
-	all = find(library, "xmlNewText", &gCalls.newText) && all;
-	all = find(library, "xmlDocSetRootElement", &gCalls.docSetRootElement) && all;
-	all = find(library, "xmlDocGetRootElement", &gCalls.docGetRootElement) && all;
-	all = find(library, "xmlReadMemory", &gCalls.readMemory) && all;
-	all = find(library, "xmlFreeDoc", &gCalls.freeDoc) && all;
-	all = find(library, "xmlFreeNode", &gCalls.freeNode) && all;
-	all = find(library, "xmlUnlinkNode", &gCalls.unlinkNode) && all;
-	all = find(library, "xmlIsBlankNode", &gCalls.isBlankNode) && all;
-	all = find(library, "xmlNodeGetContent", &gCalls.nodeGetContent) && all;
-	all = find(library, "xmlDocDumpMemoryEnc", &gCalls.docDumpMemoryEnc) && all;
-	all = find(library, "xmlDocCopyNode", &gCalls.docCopyNode) && all;
-	all = find(library, "xmlGetLastChild", &gCalls.getLastChild) && all;
-	all = find(library, "xmlAddPrevSibling", &gCalls.addPrevSibling) && all;
-	all = find(library, "xmlAddChild", &gCalls.addChild) && all;
+	platform::LibraryCalls library("libxml2.so.2", "libxml2", RTLD_NOW | RTLD_LOCAL);
+	library.Find("xmlNewDoc", &calls->newDoc);
+	library.Find("xmlNewNode", &calls->newNode);
+	library.Find("xmlNewText", &calls->newText);
+	library.Find("xmlDocSetRootElement", &calls->docSetRootElement);
+	library.Find("xmlDocGetRootElement", &calls->docGetRootElement);
+	library.Find("xmlReadMemory", &calls->readMemory);
+	library.Find("xmlFreeDoc", &calls->freeDoc);
+	library.Find("xmlFreeNode", &calls->freeNode);
+	library.Find("xmlUnlinkNode", &calls->unlinkNode);
+	library.Find("xmlIsBlankNode", &calls->isBlankNode);
+	library.Find("xmlNodeGetContent", &calls->nodeGetContent);
+	library.Find("xmlDocDumpMemoryEnc", &calls->docDumpMemoryEnc);
+	library.Find("xmlDocCopyNode", &calls->docCopyNode);
+	library.Find("xmlGetLastChild", &calls->getLastChild);
+	library.Find("xmlAddPrevSibling", &calls->addPrevSibling);
+	library.Find("xmlAddChild", &calls->addChild);
 	// xmlFree is a variable of the library's that holds the deallocator.
-	xmlFreeFunc* deallocator = static_cast<xmlFreeFunc*>(dlsym(library, "xmlFree"));
-	gCalls.free = deallocator != nullptr ? *deallocator : nullptr;
-	gLoaded = all && gCalls.free != nullptr;
+	auto* deallocator = static_cast<xmlFreeFunc*>(library.Symbol("xmlFree"));
+	calls->free = deallocator != nullptr ? *deallocator : nullptr;
+	return library.Done(why) && calls->free != nullptr;
 }
 
 }  // namespace
@@ -54,6 +40,5 @@ load()
 const XmlCalls*
 xml_calls()
 {
-	std::call_once(gLoadOnce, load);
-	return gLoaded ? &gCalls : nullptr;
+	return gCalls.Get(load, nullptr);
 }

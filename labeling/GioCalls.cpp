@@ -4,29 +4,16 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
+#include <LibraryCalls.h>
 
 namespace {
 
-std::once_flag gLoadOnce;
-GioCalls gCalls;
-bool gLoaded = false;
-std::string gWhy;
+platform::CallsOnce<GioCalls> gCalls;
 
-template<typename Call>
 bool
-find(void* library, const char* libraryName, const char* name, Call* call, std::string* why)
+load(GioCalls* calls, std::string* why)
 {
-	*call = reinterpret_cast<Call>(dlsym(library, name));
-	if (*call == nullptr && why->empty())
-		*why = std::string(libraryName) + " has no " + name;
-	return *call != nullptr;
-}
-
-void
-load()
-{
-	gLoaded = load_gio_calls("libgio-2.0.so.0", &gCalls, &gWhy);
+	return load_gio_calls("libgio-2.0.so.0", calls, why);
 }
 
 }  // namespace
@@ -36,17 +23,8 @@ load_gio_calls(const char* name, GioCalls* calls, std::string* why)
 {
 	// Global, as linking it would have made it: the modules GIO loads
 	// itself (GVfs's client) see the same GIO, GObject and GLib.
-	void* library = dlopen(name, RTLD_NOW | RTLD_GLOBAL);
-	if (library == nullptr) {
-		const char* error = dlerror();
-		*why = std::string("GIO cannot be loaded (") + (error != nullptr ? error : name) + ")";
-		return false;
-	}
-	why->clear();
-	bool all = true;
-	auto look = [&](const char* call, auto* slot) {
-		all = find(library, name, call, slot, why) && all;
-	};
+	platform::LibraryCalls library(name, "GIO", RTLD_NOW | RTLD_GLOBAL);
+	auto look = [&](const char* call, auto* slot) { library.Find(call, slot); };
 	look("g_file_new_for_path", &calls->file_new_for_path);
 	look("g_file_query_writable_namespaces", &calls->file_query_writable_namespaces);
 	look("g_file_attribute_info_list_lookup", &calls->file_attribute_info_list_lookup);
@@ -73,21 +51,11 @@ load_gio_calls(const char* name, GioCalls* calls, std::string* why)
 	look("g_main_context_unref", &calls->main_context_unref);
 	look("g_error_free", &calls->error_free);
 	look("g_error_matches", &calls->error_matches);
-	// Even a library that lacks a call stays loaded: unloading one that
-	// has run its initialisers (GLib's type system, its threads) is not
-	// safe, and ThreadSanitizer ends a process that unloads a library its
-	// suppressions name.
-	if (!all)
-		return false;
-	// The library stays loaded for the rest of the process.
-	return true;
+	return library.Done(why);
 }
 
 const GioCalls*
 gio_calls(std::string* why)
 {
-	std::call_once(gLoadOnce, load);
-	if (!gLoaded && why != nullptr)
-		*why = gWhy;
-	return gLoaded ? &gCalls : nullptr;
+	return gCalls.Get(load, why);
 }

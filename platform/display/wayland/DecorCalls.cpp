@@ -4,29 +4,17 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
+#include <LibraryCalls.h>
 
 namespace platform::wayland {
 
 namespace {
 
-std::once_flag gLoadOnce;
-DecorCalls gCalls;
-bool gLoaded = false;
-std::string gWhy;
+CallsOnce<DecorCalls> gCalls;
 
-template<typename Call>
-bool find(void* library, const char* libraryName, const char* name, Call* call, std::string* why)
+bool load(DecorCalls* calls, std::string* why)
 {
-	*call = reinterpret_cast<Call>(dlsym(library, name));
-	if (*call == nullptr && why->empty())
-		*why = std::string(libraryName) + " has no " + name;
-	return *call != nullptr;
-}
-
-void load()
-{
-	gLoaded = load_decor_calls("libdecor-0.so.0", &gCalls, &gWhy);
+	return load_decor_calls("libdecor-0.so.0", calls, why);
 }
 
 }  // namespace
@@ -34,18 +22,10 @@ void load()
 bool load_decor_calls(const char* name, DecorCalls* calls, std::string* why)
 {
 	// Local: libdecor's plugins link libdecor themselves, and nothing else
-	// of ours looks its symbols up.
-	void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-	if (library == nullptr) {
-		const char* error = dlerror();
-		*why = std::string("libdecor cannot be loaded (") + (error != nullptr ? error : name) + ")";
-		return false;
-	}
-	why->clear();
-	bool all = true;
-	auto look = [&](const char* call, auto* slot) {
-		all = find(library, name, call, slot, why) && all;
-	};
+	// of ours looks its symbols up. Once loaded it stays: its plugin's
+	// surfaces and threads live as long as the context.
+	LibraryCalls library(name, "libdecor", RTLD_NOW | RTLD_LOCAL);
+	auto look = [&](const char* call, auto* slot) { library.Find(call, slot); };
 	look("libdecor_new", &calls->context_new);
 	look("libdecor_decorate", &calls->decorate);
 	look("libdecor_frame_unref", &calls->frame_unref);
@@ -61,23 +41,12 @@ bool load_decor_calls(const char* name, DecorCalls* calls, std::string* why)
 	look("libdecor_state_free", &calls->state_free);
 	look("libdecor_configuration_get_content_size", &calls->configuration_get_content_size);
 	look("libdecor_configuration_get_window_state", &calls->configuration_get_window_state);
-	// Even a library that lacks a call stays loaded: unloading one that
-	// has run its initialisers (GLib's type system, its threads) is not
-	// safe, and ThreadSanitizer ends a process that unloads a library its
-	// suppressions name.
-	if (!all)
-		return false;
-	// The library stays loaded for the rest of the process: its plugin's
-	// surfaces and threads live as long as the context.
-	return true;
+	return library.Done(why);
 }
 
 const DecorCalls* decor_calls(std::string* why)
 {
-	std::call_once(gLoadOnce, load);
-	if (!gLoaded && why != nullptr)
-		*why = gWhy;
-	return gLoaded ? &gCalls : nullptr;
+	return gCalls.Get(load, why);
 }
 
 }  // namespace platform::wayland

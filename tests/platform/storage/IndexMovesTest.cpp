@@ -23,6 +23,7 @@
 #include <Volume.h>
 
 #include "../../../platform/storage/IndexRegistry.h"
+#include "IndexDatabase.h"
 #include "NodeTestSupport.h"
 #include "TestEnvironment.h"
 
@@ -181,22 +182,13 @@ TEST_F(IndexMovesTest, DatabaseWithoutThePathLookupGetsItFromTheFirstMove)
 {
 	Make("p", "red");
 	Make("q", "blue");
-	platform::VolumeIndexFiles files;
-	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(fDevice, &files), B_OK);
-	sqlite3* database = nullptr;
-	ASSERT_EQ(sqlite3_open(files.database.c_str(), &database), SQLITE_OK);
-	sqlite3_busy_timeout(database, 5000);
-	auto lookups = [database] {
-		sqlite3_stmt* statement = nullptr;
-		sqlite3_prepare_v2(database,
-			"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'entries_by_path'",
-			-1, &statement, nullptr);
-		int64 count = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
-		sqlite3_finalize(statement);
-		return count;
+	indextest::IndexDatabase database(fDevice);
+	ASSERT_TRUE(database.IsOpen());
+	auto lookups = [&database] {
+		return database.Integer(
+			"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'entries_by_path'");
 	};
-	ASSERT_EQ(sqlite3_exec(database, "DROP INDEX IF EXISTS entries_by_path", nullptr, nullptr, nullptr),
-		SQLITE_OK);
+	ASSERT_EQ(database.Execute("DROP INDEX IF EXISTS entries_by_path"), SQLITE_OK);
 	ASSERT_EQ(lookups(), 0);
 
 	Move("p", "r");
@@ -205,5 +197,4 @@ TEST_F(IndexMovesTest, DatabaseWithoutThePathLookupGetsItFromTheFirstMove)
 	Move("r", "q");
 	EXPECT_EQ(Matches("'META:label'='*'"), std::vector<std::string>{"q"});
 	EXPECT_EQ(Matches("META:label=blue"), std::vector<std::string>{});
-	sqlite3_close(database);
 }

@@ -19,6 +19,7 @@
 #include <TypeConstants.h>
 #include <Volume.h>
 
+#include "IndexDatabase.h"
 #include "IndexRegistry.h"
 #include "IndexStore.h"
 #include "NodeTestSupport.h"
@@ -280,22 +281,10 @@ TEST(IndexStoreTest, PruningTheChangeLogKeepsWhatLiveQueriesStillRead)
 	for (int i = 0; i < kOld; i++)
 		label(mount.file("old" + std::to_string(i)), "Hot");
 
-	platform::VolumeIndexFiles files;
-	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &files), B_OK);
-	sqlite3* database = nullptr;
-	ASSERT_EQ(sqlite3_open(files.database.c_str(), &database), SQLITE_OK);
-	sqlite3_busy_timeout(database, 5000);
-	auto count = [database](const char* sql) {
-		sqlite3_stmt* statement = nullptr;
-		if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) != SQLITE_OK)
-			return int64(-1);
-		int64 result = sqlite3_step(statement) == SQLITE_ROW
-			? sqlite3_column_int64(statement, 0) : -1;
-		sqlite3_finalize(statement);
-		return result;
-	};
-	ASSERT_EQ(sqlite3_exec(database, "UPDATE changes SET at = 0", nullptr, nullptr, nullptr),
-		SQLITE_OK);
+	indextest::IndexDatabase database(device);
+	ASSERT_TRUE(database.IsOpen());
+	auto count = [&database](const char* sql) { return database.Integer(sql); };
+	ASSERT_EQ(database.Execute("UPDATE changes SET at = 0"), SQLITE_OK);
 	ASSERT_EQ(count("SELECT count(*) FROM changes WHERE at = 0"), kOld);
 
 	voltest::RunningCollector collector;
@@ -331,7 +320,6 @@ TEST(IndexStoreTest, PruningTheChangeLogKeepsWhatLiveQueriesStillRead)
 	EXPECT_EQ(count("SELECT count(*) FROM changes"), kNew) << "young rows were pruned";
 	// Sequence numbers go on from where the log was, not from its rows.
 	EXPECT_EQ(count("SELECT max(seq) FROM changes"), kOld + kNew);
-	sqlite3_close(database);
 	EXPECT_EQ(count_labelled(device), kOld + kNew);
 }
 
@@ -357,11 +345,6 @@ TEST(IndexStoreTest, ALiveQueryLeftBehindByThePruneCountsALoss)
 	ASSERT_EQ(query.SetTarget(collector.Messenger()), B_OK);
 	ASSERT_EQ(query.Fetch(), B_OK);
 
-	platform::VolumeIndexFiles files;
-	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &files), B_OK);
-	sqlite3* database = nullptr;
-	ASSERT_EQ(sqlite3_open(files.database.c_str(), &database), SQLITE_OK);
-	sqlite3_busy_timeout(database, 5000);
 	// One transaction, as the other process's writes and the prune would
 	// each be: the hub catches up once on its own after registering, and
 	// reading the first row before the delete would step over the gap.
@@ -373,8 +356,8 @@ TEST(IndexStoreTest, ALiveQueryLeftBehindByThePruneCountsALoss)
 		" SELECT max(seq) + 1, 999, 2, 1, 'kept', '/', 0, 0, 0 FROM changes;"
 		"DELETE FROM changes WHERE seq = (SELECT max(seq) - 1 FROM changes);"
 		"COMMIT;";
-	ASSERT_EQ(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-	sqlite3_close(database);
+	// Closed again at once, as the other process would.
+	ASSERT_EQ(indextest::IndexDatabase(device).Execute(sql), SQLITE_OK);
 
 	// The next change wakes the query, which finds the gap before it.
 	label(mount.file("second"), "Hot");
@@ -433,21 +416,9 @@ TEST(IndexStoreTest, ARewriteOfTheSameValueAtTheSamePlaceLogsNothing)
 	std::string first = mount.file("first");
 	label(first, "Hot");
 
-	platform::VolumeIndexFiles files;
-	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &files), B_OK);
-	sqlite3* database = nullptr;
-	ASSERT_EQ(sqlite3_open(files.database.c_str(), &database), SQLITE_OK);
-	sqlite3_busy_timeout(database, 5000);
-	// Text up to its first NUL: the values are C strings.
-	auto text = [database](const char* sql) {
-		sqlite3_stmt* statement = nullptr;
-		std::string result = "?";
-		if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) == SQLITE_OK
-			&& sqlite3_step(statement) == SQLITE_ROW)
-			result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-		sqlite3_finalize(statement);
-		return result;
-	};
+	indextest::IndexDatabase database(device);
+	ASSERT_TRUE(database.IsOpen());
+	auto text = [&database](const char* sql) { return database.Text(sql); };
 	auto logged = [&] { return text("SELECT count(*) FROM changes"); };
 	const char* entry = "SELECT name || ' ' || value FROM entries";
 	ASSERT_EQ(logged(), "1");
@@ -466,6 +437,5 @@ TEST(IndexStoreTest, ARewriteOfTheSameValueAtTheSamePlaceLogsNothing)
 	label(second, "Cold");
 	EXPECT_EQ(logged(), "3");
 	EXPECT_EQ(text(entry), "second Cold");
-	sqlite3_close(database);
 	EXPECT_EQ(count_labelled(device), 1);
 }

@@ -1,0 +1,66 @@
+// A volume's index database opened straight with SQLite, as another process
+// would: for tests that look at (or change) what the index store wrote.
+#pragma once
+
+#include <string>
+
+#include <sqlite3.h>
+
+#include <Errors.h>
+
+#include "IndexRegistry.h"
+
+namespace indextest {
+
+class IndexDatabase {
+public:
+	explicit IndexDatabase(int32 device)
+	{
+		platform::VolumeIndexFiles files;
+		if (platform::IndexRegistry::Shared().FilesFor(device, &files) != B_OK)
+			return;
+		if (sqlite3_open(files.database.c_str(), &fDatabase) != SQLITE_OK) {
+			sqlite3_close(fDatabase);
+			fDatabase = nullptr;
+			return;
+		}
+		sqlite3_busy_timeout(fDatabase, 5000);
+	}
+	~IndexDatabase() { sqlite3_close(fDatabase); }
+	IndexDatabase(const IndexDatabase&) = delete;
+	IndexDatabase& operator=(const IndexDatabase&) = delete;
+
+	bool IsOpen() const { return fDatabase != nullptr; }
+	// SQLITE_OK when every statement ran.
+	int Execute(const char* sql) const { return sqlite3_exec(fDatabase, sql, nullptr, nullptr, nullptr); }
+
+	// The first column of the first row; -1 when there is none.
+	int64 Integer(const char* sql) const
+	{
+		sqlite3_stmt* statement = nullptr;
+		int64 result = -1;
+		if (sqlite3_prepare_v2(fDatabase, sql, -1, &statement, nullptr) == SQLITE_OK
+			&& sqlite3_step(statement) == SQLITE_ROW)
+			result = sqlite3_column_int64(statement, 0);
+		sqlite3_finalize(statement);
+		return result;
+	}
+
+	// The first column of the first row as text up to its first NUL (the
+	// values are C strings); "?" when there is none.
+	std::string Text(const char* sql) const
+	{
+		sqlite3_stmt* statement = nullptr;
+		std::string result = "?";
+		if (sqlite3_prepare_v2(fDatabase, sql, -1, &statement, nullptr) == SQLITE_OK
+			&& sqlite3_step(statement) == SQLITE_ROW)
+			result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+		sqlite3_finalize(statement);
+		return result;
+	}
+
+private:
+	sqlite3* fDatabase = nullptr;
+};
+
+}  // namespace indextest
