@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include "SqliteCalls.h"
+
 namespace platform {
 
 status_t IndexStore::RecordChange(int64 indexId, const IndexEntry& entry, bool hadOld,
@@ -18,18 +20,18 @@ status_t IndexStore::RecordChange(int64 indexId, const IndexEntry& entry, bool h
 	if (insert == nullptr)
 		return fDatabase.Error();
 	int64 now = static_cast<int64>(time(nullptr));
-	sqlite3_bind_int64(insert, 1, indexId);
-	sqlite3_bind_int64(insert, 2, entry.node);
-	sqlite3_bind_int64(insert, 3, entry.directory);
+	sqlite().bind_int64(insert, 1, indexId);
+	sqlite().bind_int64(insert, 2, entry.node);
+	sqlite().bind_int64(insert, 3, entry.directory);
 	sqlite_bind_text(insert, 4, entry.name);
 	sqlite_bind_text(insert, 5, entry.directoryPath);
-	sqlite3_bind_int(insert, 6, hadOld ? 1 : 0);
+	sqlite().bind_int(insert, 6, hadOld ? 1 : 0);
 	if (hadOld)
 		sqlite_bind_bytes(insert, 7, oldValue);
-	sqlite3_bind_int(insert, 8, hasNew ? 1 : 0);
+	sqlite().bind_int(insert, 8, hasNew ? 1 : 0);
 	if (hasNew)
 		sqlite_bind_bytes(insert, 9, newValue);
-	sqlite3_bind_int64(insert, 10, now);
+	sqlite().bind_int64(insert, 10, now);
 	status_t status = sqlite_run(insert);
 	if (status != B_OK)
 		return status;
@@ -46,9 +48,9 @@ status_t IndexStore::LastSequence(int64* sequence)
 		" coalesce((SELECT max(seq) FROM changes), 0))");
 	if (select == nullptr)
 		return fDatabase.Error();
-	int code = sqlite3_step(select);
-	*sequence = code == SQLITE_ROW ? sqlite3_column_int64(select, 0) : 0;
-	sqlite3_reset(select);
+	int code = sqlite().step(select);
+	*sequence = code == SQLITE_ROW ? sqlite().column_int64(select, 0) : 0;
+	sqlite().reset(select);
 	return code == SQLITE_ROW ? B_OK : status_from_sqlite(code);
 }
 
@@ -65,35 +67,35 @@ status_t IndexStore::ChangesSince(int64 indexId, int64 sequence,
 		" FROM changes WHERE seq > ? ORDER BY seq");
 	if (select == nullptr)
 		return fDatabase.Error();
-	sqlite3_bind_int64(select, 1, sequence);
+	sqlite().bind_int64(select, 1, sequence);
 	int64 last = sequence;
 	int code;
 	bool first = true;
 	if (pruned != nullptr)
 		*pruned = false;
-	while ((code = sqlite3_step(select)) == SQLITE_ROW) {
-		last = sqlite3_column_int64(select, 0);
+	while ((code = sqlite().step(select)) == SQLITE_ROW) {
+		last = sqlite().column_int64(select, 0);
 		// A row is numbered one past the newest, and only pruning deletes
 		// rows (never the newest), so a first row further on means rows
 		// this reader never saw are gone.
 		if (first && pruned != nullptr)
 			*pruned = last > sequence + 1;
 		first = false;
-		if (sqlite3_column_int64(select, 1) != indexId)
+		if (sqlite().column_int64(select, 1) != indexId)
 			continue;
 		IndexChange change;
 		change.sequence = last;
-		change.entry.node = sqlite3_column_int64(select, 2);
-		change.entry.directory = sqlite3_column_int64(select, 3);
+		change.entry.node = sqlite().column_int64(select, 2);
+		change.entry.directory = sqlite().column_int64(select, 3);
 		change.entry.name = sqlite_column_text(select, 4);
 		change.entry.directoryPath = sqlite_column_text(select, 5);
-		change.hadOld = sqlite3_column_int(select, 6) != 0;
+		change.hadOld = sqlite().column_int(select, 6) != 0;
 		change.oldValue = sqlite_column_bytes(select, 7);
-		change.hasNew = sqlite3_column_int(select, 8) != 0;
+		change.hasNew = sqlite().column_int(select, 8) != 0;
 		change.newValue = sqlite_column_bytes(select, 9);
 		changes->push_back(std::move(change));
 	}
-	sqlite3_reset(select);
+	sqlite().reset(select);
 	if (code != SQLITE_DONE)
 		return status_from_sqlite(code);
 	if (examined != nullptr)

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include "SqliteCalls.h"
+
 namespace platform {
 
 status_t IndexStore::FindEntry(const char* attribute, int64 node, IndexDefinition* definition,
@@ -18,24 +20,24 @@ status_t IndexStore::FindEntry(const char* attribute, int64 node, IndexDefinitio
 		" WHERE indexes.name = ?1");
 	if (select == nullptr)
 		return fDatabase.Error();
-	sqlite3_bind_text(select, 1, attribute, -1, SQLITE_STATIC);
-	sqlite3_bind_int64(select, 2, node);
-	int code = sqlite3_step(select);
+	sqlite().bind_text(select, 1, attribute, -1, SQLITE_STATIC);
+	sqlite().bind_int64(select, 2, node);
+	int code = sqlite().step(select);
 	if (code == SQLITE_ROW) {
-		definition->id = sqlite3_column_int64(select, 0);
+		definition->id = sqlite().column_int64(select, 0);
 		definition->name = attribute;
-		definition->type = static_cast<uint32>(sqlite3_column_int64(select, 1));
-		definition->flags = static_cast<uint32>(sqlite3_column_int64(select, 2));
+		definition->type = static_cast<uint32>(sqlite().column_int64(select, 1));
+		definition->flags = static_cast<uint32>(sqlite().column_int64(select, 2));
 		// Values are stored as blobs, never NULL, so NULL means no entry.
-		*hadOld = sqlite3_column_type(select, 3) != SQLITE_NULL;
+		*hadOld = sqlite().column_type(select, 3) != SQLITE_NULL;
 		*oldValue = *hadOld ? sqlite_column_bytes(select, 3) : std::string();
 		if (oldPlace != nullptr && *hadOld) {
-			oldPlace->directory = sqlite3_column_int64(select, 4);
+			oldPlace->directory = sqlite().column_int64(select, 4);
 			oldPlace->name = sqlite_column_bytes(select, 5);
 			oldPlace->directoryPath = sqlite_column_bytes(select, 6);
 		}
 	}
-	sqlite3_reset(select);
+	sqlite().reset(select);
 	if (code == SQLITE_ROW)
 		return B_OK;
 	return code == SQLITE_DONE ? B_ENTRY_NOT_FOUND : status_from_sqlite(code);
@@ -51,9 +53,9 @@ status_t IndexStore::PutEntry(const IndexDefinition& index, const IndexEntry& en
 		" dir_path = excluded.dir_path, value = excluded.value");
 	if (upsert == nullptr)
 		return fDatabase.Error();
-	sqlite3_bind_int64(upsert, 1, index.id);
-	sqlite3_bind_int64(upsert, 2, entry.node);
-	sqlite3_bind_int64(upsert, 3, entry.directory);
+	sqlite().bind_int64(upsert, 1, index.id);
+	sqlite().bind_int64(upsert, 2, entry.node);
+	sqlite().bind_int64(upsert, 3, entry.directory);
 	sqlite_bind_text(upsert, 4, entry.name);
 	sqlite_bind_text(upsert, 5, entry.directoryPath);
 	sqlite_bind_bytes(upsert, 6, value);
@@ -71,8 +73,8 @@ void IndexStore::Touch(int64 indexId)
 	sqlite3_stmt* touch = fDatabase.Prepare(
 		"UPDATE indexes SET modified = ?1 WHERE id = ?2 AND modified != ?1");
 	if (touch != nullptr) {
-		sqlite3_bind_int64(touch, 1, static_cast<int64>(time(nullptr)));
-		sqlite3_bind_int64(touch, 2, indexId);
+		sqlite().bind_int64(touch, 1, static_cast<int64>(time(nullptr)));
+		sqlite().bind_int64(touch, 2, indexId);
 		sqlite_run(touch);
 	}
 }
@@ -82,8 +84,8 @@ status_t IndexStore::DropEntry(int64 indexId, const IndexEntry& entry, const std
 	sqlite3_stmt* remove = fDatabase.Prepare("DELETE FROM entries WHERE idx = ? AND node = ?");
 	if (remove == nullptr)
 		return fDatabase.Error();
-	sqlite3_bind_int64(remove, 1, indexId);
-	sqlite3_bind_int64(remove, 2, entry.node);
+	sqlite().bind_int64(remove, 1, indexId);
+	sqlite().bind_int64(remove, 2, entry.node);
 	status_t status = sqlite_run(remove);
 	if (status != B_OK)
 		return status;
@@ -164,18 +166,18 @@ status_t IndexStore::Scan(int64 indexId, std::vector<IndexEntry>* entries, int64
 	if (status == B_OK && select == nullptr)
 		status = fDatabase.Error();
 	if (status == B_OK) {
-		sqlite3_bind_int64(select, 1, indexId);
+		sqlite().bind_int64(select, 1, indexId);
 		int code;
-		while ((code = sqlite3_step(select)) == SQLITE_ROW) {
+		while ((code = sqlite().step(select)) == SQLITE_ROW) {
 			IndexEntry entry;
-			entry.node = sqlite3_column_int64(select, 0);
-			entry.directory = sqlite3_column_int64(select, 1);
+			entry.node = sqlite().column_int64(select, 0);
+			entry.directory = sqlite().column_int64(select, 1);
 			entry.name = sqlite_column_text(select, 2);
 			entry.directoryPath = sqlite_column_text(select, 3);
 			entry.value = sqlite_column_bytes(select, 4);
 			entries->push_back(std::move(entry));
 		}
-		sqlite3_reset(select);
+		sqlite().reset(select);
 		if (code != SQLITE_DONE)
 			status = status_from_sqlite(code);
 	}

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include "IndexSchema.h"
+#include "SqliteCalls.h"
 
 namespace platform {
 
@@ -52,8 +53,8 @@ status_t set_directory_paths(SqliteDatabase* database, const std::vector<PathRow
 		if (update == nullptr)
 			return database->Error();
 		sqlite_bind_text(update, 1, row.directoryPath);
-		sqlite3_bind_int64(update, 2, row.index);
-		sqlite3_bind_int64(update, 3, row.node);
+		sqlite().bind_int64(update, 2, row.index);
+		sqlite().bind_int64(update, 3, row.node);
 		status_t status = sqlite_run(update);
 		if (status != B_OK)
 			return status;
@@ -75,7 +76,7 @@ status_t move_node(SqliteDatabase* database, const IndexEntry& to)
 		return database->Error();
 	sqlite_bind_text(replaced, 1, to.directoryPath);
 	sqlite_bind_text(replaced, 2, to.name);
-	sqlite3_bind_int64(replaced, 3, to.node);
+	sqlite().bind_int64(replaced, 3, to.node);
 	status_t status = sqlite_run(replaced);
 	if (status != B_OK)
 		return status;
@@ -85,10 +86,10 @@ status_t move_node(SqliteDatabase* database, const IndexEntry& to)
 		" WHERE idx IN (SELECT id FROM indexes) AND node = ?");
 	if (moved == nullptr)
 		return database->Error();
-	sqlite3_bind_int64(moved, 1, to.directory);
+	sqlite().bind_int64(moved, 1, to.directory);
 	sqlite_bind_text(moved, 2, to.name);
 	sqlite_bind_text(moved, 3, to.directoryPath);
-	sqlite3_bind_int64(moved, 4, to.node);
+	sqlite().bind_int64(moved, 4, to.node);
 	return sqlite_run(moved);
 }
 
@@ -112,14 +113,14 @@ status_t move_below(SqliteDatabase* database, const std::string& from, const std
 		sqlite_bind_text(below, 1, from);
 	std::vector<PathRow> rows;
 	int code;
-	while ((code = sqlite3_step(below)) == SQLITE_ROW) {
+	while ((code = sqlite().step(below)) == SQLITE_ROW) {
 		std::string path = sqlite_column_bytes(below, 2);
 		if (!is_below(path, from))
 			continue;
-		rows.push_back({sqlite3_column_int64(below, 0), sqlite3_column_int64(below, 1),
+		rows.push_back({sqlite().column_int64(below, 0), sqlite().column_int64(below, 1),
 			rebased(path, from, to)});
 	}
-	sqlite3_reset(below);
+	sqlite().reset(below);
 	if (code != SQLITE_DONE)
 		return status_from_sqlite(code);
 	return set_directory_paths(database, rows);
@@ -133,13 +134,13 @@ status_t recorded_place(SqliteDatabase* database, MountPlace* place, bool* known
 	sqlite3_stmt* select = database->Prepare("SELECT point, root FROM volume_mount WHERE id = 1");
 	if (select == nullptr)
 		return B_OK;
-	int code = sqlite3_step(select);
+	int code = sqlite().step(select);
 	if (code == SQLITE_ROW) {
 		place->point = sqlite_column_bytes(select, 0);
 		place->root = sqlite_column_bytes(select, 1);
 		*known = true;
 	}
-	sqlite3_reset(select);
+	sqlite().reset(select);
 	return code == SQLITE_ROW || code == SQLITE_DONE ? B_OK : status_from_sqlite(code);
 }
 
@@ -158,7 +159,7 @@ status_t move_mount(SqliteDatabase* database, const MountPlace& from, const Moun
 	std::vector<PathRow> rows;
 	int code;
 	bool visible = true;
-	while ((code = sqlite3_step(all)) == SQLITE_ROW) {
+	while ((code = sqlite().step(all)) == SQLITE_ROW) {
 		std::string path = sqlite_column_bytes(all, 2);
 		if (!is_below(path, from.point))
 			continue;
@@ -169,9 +170,9 @@ status_t move_mount(SqliteDatabase* database, const MountPlace& from, const Moun
 		}
 		std::string there = rebased(inside, to.root, to.point);
 		if (there != path)
-			rows.push_back({sqlite3_column_int64(all, 0), sqlite3_column_int64(all, 1), there});
+			rows.push_back({sqlite().column_int64(all, 0), sqlite().column_int64(all, 1), there});
 	}
-	sqlite3_reset(all);
+	sqlite().reset(all);
 	if (!visible)
 		return B_OK;
 	if (code != SQLITE_DONE)

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include "SqliteCalls.h"
+
 namespace platform {
 
 namespace {
@@ -29,7 +31,7 @@ void IndexStore::PruneChangeLog(int64 now)
 		" (SELECT seq FROM changes WHERE at >= ? ORDER BY seq LIMIT 1)");
 	if (prune == nullptr)
 		return;
-	sqlite3_bind_int64(prune, 1, now - kChangeLogSeconds);
+	sqlite().bind_int64(prune, 1, now - kChangeLogSeconds);
 	sqlite_run(prune);
 }
 

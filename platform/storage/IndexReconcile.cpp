@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "IndexSchema.h"
+#include "SqliteCalls.h"
 
 namespace platform {
 
@@ -16,8 +17,8 @@ namespace {
 IndexEntry read_entry(sqlite3_stmt* row)
 {
 	IndexEntry entry;
-	entry.node = sqlite3_column_int64(row, 0);
-	entry.directory = sqlite3_column_int64(row, 1);
+	entry.node = sqlite().column_int64(row, 0);
+	entry.directory = sqlite().column_int64(row, 1);
 	entry.name = sqlite_column_text(row, 2);
 	entry.directoryPath = sqlite_column_text(row, 3);
 	entry.value = sqlite_column_bytes(row, 4);
@@ -41,9 +42,9 @@ status_t IndexStore::Reconcile(const IndexDefinition& index, const IndexEntry& e
 		sqlite3_stmt* exists = fDatabase.Prepare("SELECT 1 FROM indexes WHERE id = ?");
 		if (exists == nullptr)
 			return fDatabase.Error();
-		sqlite3_bind_int64(exists, 1, index.id);
-		int found = sqlite3_step(exists);
-		sqlite3_reset(exists);
+		sqlite().bind_int64(exists, 1, index.id);
+		int found = sqlite().step(exists);
+		sqlite().reset(exists);
 		if (found != SQLITE_ROW)
 			return found == SQLITE_DONE ? B_ENTRY_NOT_FOUND : status_from_sqlite(found);
 		// Entries of other nodes at this path are what is left of a file
@@ -54,16 +55,16 @@ status_t IndexStore::Reconcile(const IndexDefinition& index, const IndexEntry& e
 			" INDEXED BY entries_by_path WHERE idx = ? AND dir_path = ? AND name = ?");
 		if (atPath == nullptr)
 			return fDatabase.Error();
-		sqlite3_bind_int64(atPath, 1, index.id);
+		sqlite().bind_int64(atPath, 1, index.id);
 		sqlite_bind_text(atPath, 2, entry.directoryPath);
 		sqlite_bind_text(atPath, 3, entry.name);
 		int code;
-		while ((code = sqlite3_step(atPath)) == SQLITE_ROW) {
+		while ((code = sqlite().step(atPath)) == SQLITE_ROW) {
 			IndexEntry found = read_entry(atPath);
 			if (found.node != entry.node)
 				stale.push_back(std::move(found));
 		}
-		sqlite3_reset(atPath);
+		sqlite().reset(atPath);
 		if (code != SQLITE_DONE)
 			return status_from_sqlite(code);
 		for (const IndexEntry& gone : stale) {
@@ -80,12 +81,12 @@ status_t IndexStore::Reconcile(const IndexDefinition& index, const IndexEntry& e
 			" WHERE idx = ? AND node = ?");
 		if (byNode == nullptr)
 			return fDatabase.Error();
-		sqlite3_bind_int64(byNode, 1, index.id);
-		sqlite3_bind_int64(byNode, 2, entry.node);
-		code = sqlite3_step(byNode);
+		sqlite().bind_int64(byNode, 1, index.id);
+		sqlite().bind_int64(byNode, 2, entry.node);
+		code = sqlite().step(byNode);
 		bool hadOld = code == SQLITE_ROW;
 		IndexEntry old = hadOld ? read_entry(byNode) : IndexEntry();
-		sqlite3_reset(byNode);
+		sqlite().reset(byNode);
 		if (code != SQLITE_ROW && code != SQLITE_DONE)
 			return status_from_sqlite(code);
 
@@ -116,22 +117,22 @@ status_t IndexStore::Agrees(int64 indexId, const IndexEntry& entry, bool present
 		" INDEXED BY entries_by_path WHERE idx = ? AND dir_path = ? AND name = ?");
 	if (atPath == nullptr)
 		return fDatabase.Error();
-	sqlite3_bind_int64(atPath, 1, indexId);
+	sqlite().bind_int64(atPath, 1, indexId);
 	sqlite_bind_text(atPath, 2, entry.directoryPath);
 	sqlite_bind_text(atPath, 3, entry.name);
 	bool others = false;
 	bool atPathHeld = false;
 	std::string heldValue;
 	int code;
-	while ((code = sqlite3_step(atPath)) == SQLITE_ROW) {
-		if (sqlite3_column_int64(atPath, 0) != entry.node) {
+	while ((code = sqlite().step(atPath)) == SQLITE_ROW) {
+		if (sqlite().column_int64(atPath, 0) != entry.node) {
 			others = true;
 		} else {
 			atPathHeld = true;
 			heldValue = sqlite_column_bytes(atPath, 4);
 		}
 	}
-	sqlite3_reset(atPath);
+	sqlite().reset(atPath);
 	if (code != SQLITE_DONE)
 		return status_from_sqlite(code);
 	if (others)
@@ -146,10 +147,10 @@ status_t IndexStore::Agrees(int64 indexId, const IndexEntry& entry, bool present
 			"SELECT 1 FROM entries WHERE idx = ? AND node = ?");
 		if (byNode == nullptr)
 			return fDatabase.Error();
-		sqlite3_bind_int64(byNode, 1, indexId);
-		sqlite3_bind_int64(byNode, 2, entry.node);
-		code = sqlite3_step(byNode);
-		sqlite3_reset(byNode);
+		sqlite().bind_int64(byNode, 1, indexId);
+		sqlite().bind_int64(byNode, 2, entry.node);
+		code = sqlite().step(byNode);
+		sqlite().reset(byNode);
 		if (code != SQLITE_ROW && code != SQLITE_DONE)
 			return status_from_sqlite(code);
 		*agrees = code == SQLITE_DONE;
@@ -179,17 +180,17 @@ status_t IndexStore::DropPath(int64 indexId, const std::string& directoryPath,
 			" AND dir_path >= ?2 AND dir_path < ?2 || '0' AND (dir_path = ?2 OR dir_path >= ?2 || '/')");
 		if (exact == nullptr || below == nullptr)
 			return fDatabase.Error();
-		sqlite3_bind_int64(exact, 1, indexId);
+		sqlite().bind_int64(exact, 1, indexId);
 		sqlite_bind_text(exact, 2, directoryPath);
 		sqlite_bind_text(exact, 3, name);
-		sqlite3_bind_int64(below, 1, indexId);
+		sqlite().bind_int64(below, 1, indexId);
 		sqlite_bind_text(below, 2, path);
 		std::vector<IndexEntry> gone;
 		for (sqlite3_stmt* select : {exact, below}) {
 			int code;
-			while ((code = sqlite3_step(select)) == SQLITE_ROW)
+			while ((code = sqlite().step(select)) == SQLITE_ROW)
 				gone.push_back(read_entry(select));
-			sqlite3_reset(select);
+			sqlite().reset(select);
 			if (code != SQLITE_DONE)
 				return status_from_sqlite(code);
 		}
@@ -212,13 +213,13 @@ status_t IndexStore::EntriesAfter(int64 indexId, int64 afterNode, int limit,
 		" WHERE idx = ? AND node > ? ORDER BY node LIMIT ?");
 	if (select == nullptr)
 		return fDatabase.Error();
-	sqlite3_bind_int64(select, 1, indexId);
-	sqlite3_bind_int64(select, 2, afterNode);
-	sqlite3_bind_int(select, 3, limit);
+	sqlite().bind_int64(select, 1, indexId);
+	sqlite().bind_int64(select, 2, afterNode);
+	sqlite().bind_int(select, 3, limit);
 	int code;
-	while ((code = sqlite3_step(select)) == SQLITE_ROW)
+	while ((code = sqlite().step(select)) == SQLITE_ROW)
 		entries->push_back(read_entry(select));
-	sqlite3_reset(select);
+	sqlite().reset(select);
 	return code == SQLITE_DONE ? B_OK : status_from_sqlite(code);
 }
 
@@ -227,11 +228,11 @@ status_t IndexStore::Count(int64 indexId, int64* count)
 	sqlite3_stmt* select = fDatabase.Prepare("SELECT count(*) FROM entries WHERE idx = ?");
 	if (select == nullptr)
 		return fDatabase.Error();
-	sqlite3_bind_int64(select, 1, indexId);
-	int code = sqlite3_step(select);
+	sqlite().bind_int64(select, 1, indexId);
+	int code = sqlite().step(select);
 	if (code == SQLITE_ROW)
-		*count = sqlite3_column_int64(select, 0);
-	sqlite3_reset(select);
+		*count = sqlite().column_int64(select, 0);
+	sqlite().reset(select);
 	return code == SQLITE_ROW ? B_OK : status_from_sqlite(code);
 }
 

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include "IndexSchema.h"
+#include "SqliteCalls.h"
 
 namespace platform {
 
@@ -17,10 +18,10 @@ namespace {
 // An index's definition from a row whose first columns are id, type, flags.
 void read_definition(sqlite3_stmt* row, const char* name, IndexDefinition* definition)
 {
-	definition->id = sqlite3_column_int64(row, 0);
+	definition->id = sqlite().column_int64(row, 0);
 	definition->name = name;
-	definition->type = static_cast<uint32>(sqlite3_column_int64(row, 1));
-	definition->flags = static_cast<uint32>(sqlite3_column_int64(row, 2));
+	definition->type = static_cast<uint32>(sqlite().column_int64(row, 1));
+	definition->flags = static_cast<uint32>(sqlite().column_int64(row, 2));
 }
 
 // The status of a lookup that stepped once: found, not found or failed.
@@ -59,13 +60,13 @@ status_t IndexStore::Create(const char* name, uint32 type, uint32 flags)
 		if (insert == nullptr)
 			return fDatabase.Error();
 		int64 now = static_cast<int64>(time(nullptr));
-		sqlite3_bind_text(insert, 1, name, -1, SQLITE_TRANSIENT);
-		sqlite3_bind_int64(insert, 2, type);
-		sqlite3_bind_int64(insert, 3, flags);
-		sqlite3_bind_int64(insert, 4, now);
-		sqlite3_bind_int64(insert, 5, now);
-		sqlite3_bind_int64(insert, 6, getuid());
-		sqlite3_bind_int64(insert, 7, getgid());
+		sqlite().bind_text(insert, 1, name, -1, SQLITE_TRANSIENT);
+		sqlite().bind_int64(insert, 2, type);
+		sqlite().bind_int64(insert, 3, flags);
+		sqlite().bind_int64(insert, 4, now);
+		sqlite().bind_int64(insert, 5, now);
+		sqlite().bind_int64(insert, 6, getuid());
+		sqlite().bind_int64(insert, 7, getgid());
 		return sqlite_run(insert);
 	});
 }
@@ -84,14 +85,14 @@ status_t IndexStore::Remove(const char* name)
 		sqlite3_stmt* entries = fDatabase.Prepare("DELETE FROM entries WHERE idx = ?");
 		if (entries == nullptr)
 			return fDatabase.Error();
-		sqlite3_bind_int64(entries, 1, definition.id);
+		sqlite().bind_int64(entries, 1, definition.id);
 		status = sqlite_run(entries);
 		if (status != B_OK)
 			return status;
 		sqlite3_stmt* index = fDatabase.Prepare("DELETE FROM indexes WHERE id = ?");
 		if (index == nullptr)
 			return fDatabase.Error();
-		sqlite3_bind_int64(index, 1, definition.id);
+		sqlite().bind_int64(index, 1, definition.id);
 		return sqlite_run(index);
 	});
 }
@@ -101,11 +102,11 @@ status_t IndexStore::Find(const char* name, IndexDefinition* definition)
 	sqlite3_stmt* select = fDatabase.Prepare("SELECT id, type, flags FROM indexes WHERE name = ?");
 	if (select == nullptr)
 		return fDatabase.Error();
-	sqlite3_bind_text(select, 1, name, -1, SQLITE_TRANSIENT);
-	int code = sqlite3_step(select);
+	sqlite().bind_text(select, 1, name, -1, SQLITE_TRANSIENT);
+	int code = sqlite().step(select);
 	if (code == SQLITE_ROW)
 		read_definition(select, name, definition);
-	sqlite3_reset(select);
+	sqlite().reset(select);
 	return lookup_status(code);
 }
 
@@ -116,15 +117,15 @@ status_t IndexStore::List(std::vector<IndexDefinition>* indexes)
 	if (select == nullptr)
 		return fDatabase.Error();
 	int code;
-	while ((code = sqlite3_step(select)) == SQLITE_ROW) {
+	while ((code = sqlite().step(select)) == SQLITE_ROW) {
 		IndexDefinition definition;
-		definition.id = sqlite3_column_int64(select, 0);
+		definition.id = sqlite().column_int64(select, 0);
 		definition.name = sqlite_column_text(select, 1);
-		definition.type = static_cast<uint32>(sqlite3_column_int64(select, 2));
-		definition.flags = static_cast<uint32>(sqlite3_column_int64(select, 3));
+		definition.type = static_cast<uint32>(sqlite().column_int64(select, 2));
+		definition.flags = static_cast<uint32>(sqlite().column_int64(select, 3));
 		indexes->push_back(definition);
 	}
-	sqlite3_reset(select);
+	sqlite().reset(select);
 	return status_from_sqlite(code);
 }
 
@@ -136,17 +137,17 @@ status_t IndexStore::Stat(const char* name, index_info* info)
 		" FROM indexes WHERE name = ?");
 	if (select == nullptr)
 		return fDatabase.Error();
-	sqlite3_bind_text(select, 1, name, -1, SQLITE_TRANSIENT);
-	int code = sqlite3_step(select);
+	sqlite().bind_text(select, 1, name, -1, SQLITE_TRANSIENT);
+	int code = sqlite().step(select);
 	if (code == SQLITE_ROW) {
-		info->type = static_cast<uint32>(sqlite3_column_int64(select, 0));
-		info->creation_time = static_cast<time_t>(sqlite3_column_int64(select, 1));
-		info->modification_time = static_cast<time_t>(sqlite3_column_int64(select, 2));
-		info->uid = static_cast<uid_t>(sqlite3_column_int64(select, 3));
-		info->gid = static_cast<gid_t>(sqlite3_column_int64(select, 4));
-		info->size = sqlite3_column_int64(select, 5);
+		info->type = static_cast<uint32>(sqlite().column_int64(select, 0));
+		info->creation_time = static_cast<time_t>(sqlite().column_int64(select, 1));
+		info->modification_time = static_cast<time_t>(sqlite().column_int64(select, 2));
+		info->uid = static_cast<uid_t>(sqlite().column_int64(select, 3));
+		info->gid = static_cast<gid_t>(sqlite().column_int64(select, 4));
+		info->size = sqlite().column_int64(select, 5);
 	}
-	sqlite3_reset(select);
+	sqlite().reset(select);
 	return lookup_status(code);
 }
 

@@ -3,12 +3,16 @@
 #include "SqliteDatabase.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <mutex>
 
 #include <unistd.h>
 
 #include <sqlite3.h>
 
 #include <Errors.h>
+
+#include "SqliteCalls.h"
 
 namespace platform {
 
@@ -56,8 +60,8 @@ status_t status_from_sqlite(int code)
 
 std::string sqlite_column_bytes(sqlite3_stmt* statement, int column)
 {
-	const void* data = sqlite3_column_blob(statement, column);
-	int size = sqlite3_column_bytes(statement, column);
+	const void* data = sqlite().column_blob(statement, column);
+	int size = sqlite().column_bytes(statement, column);
 	if (data == nullptr || size <= 0)
 		return std::string();
 	return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
@@ -65,26 +69,26 @@ std::string sqlite_column_bytes(sqlite3_stmt* statement, int column)
 
 std::string sqlite_column_text(sqlite3_stmt* statement, int column)
 {
-	const unsigned char* text = sqlite3_column_text(statement, column);
+	const unsigned char* text = sqlite().column_text(statement, column);
 	return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
 }
 
 void sqlite_bind_bytes(sqlite3_stmt* statement, int column, const std::string& value)
 {
-	sqlite3_bind_blob(statement, column, value.data(), static_cast<int>(value.size()),
+	sqlite().bind_blob(statement, column, value.data(), static_cast<int>(value.size()),
 		SQLITE_TRANSIENT);
 }
 
 void sqlite_bind_text(sqlite3_stmt* statement, int column, const std::string& value)
 {
-	sqlite3_bind_text(statement, column, value.c_str(), static_cast<int>(value.size()),
+	sqlite().bind_text(statement, column, value.c_str(), static_cast<int>(value.size()),
 		SQLITE_TRANSIENT);
 }
 
 status_t sqlite_run(sqlite3_stmt* statement)
 {
-	int code = sqlite3_step(statement);
-	sqlite3_reset(statement);
+	int code = sqlite().step(statement);
+	sqlite().reset(statement);
 	return status_from_sqlite(code);
 }
 
@@ -105,10 +109,10 @@ void SqliteDatabase::Close()
 		CommitBatch();
 	fBatch = false;
 	for (auto& cached : fStatements)
-		sqlite3_finalize(cached.second);
+		sqlite().finalize(cached.second);
 	fStatements.clear();
 	if (fDatabase != nullptr)
-		sqlite3_close(fDatabase);
+		sqlite().close(fDatabase);
 	fDatabase = nullptr;
 }
 
@@ -117,13 +121,22 @@ status_t SqliteDatabase::Open(const std::string& path, bool create)
 	Close();
 	if (!create && access(path.c_str(), F_OK) != 0)
 		return B_ENTRY_NOT_FOUND;
+	// SQLite is loaded here, at the first database a process opens.
+	std::string why;
+	if (sqlite_calls(&why) == nullptr) {
+		static std::once_flag said;
+		std::call_once(said, [&] {
+			fprintf(stderr, "huemark-platform: label indexes not available: %s\n", why.c_str());
+		});
+		return B_NOT_SUPPORTED;
+	}
 	int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-	int code = sqlite3_open_v2(path.c_str(), &fDatabase, flags, nullptr);
+	int code = sqlite().open_v2(path.c_str(), &fDatabase, flags, nullptr);
 	if (code != SQLITE_OK) {
 		Close();
 		return status_from_sqlite(code);
 	}
-	sqlite3_busy_handler(fDatabase, &SqliteDatabase::WaitWhileBusy, this);
+	sqlite().busy_handler(fDatabase, &SqliteDatabase::WaitWhileBusy, this);
 	return B_OK;
 }
 
@@ -148,8 +161,8 @@ status_t SqliteDatabase::Exec(const char* sql)
 	if (fDatabase == nullptr)
 		return B_NO_INIT;
 	char* message = nullptr;
-	int code = sqlite3_exec(fDatabase, sql, nullptr, nullptr, &message);
-	sqlite3_free(message);
+	int code = sqlite().exec(fDatabase, sql, nullptr, nullptr, &message);
+	sqlite().free(message);
 	return status_from_sqlite(code);
 }
 
@@ -162,12 +175,12 @@ sqlite3_stmt* SqliteDatabase::Prepare(const char* sql)
 	// again instead of preparing one per call.
 	auto found = fStatements.find(std::string_view(sql));
 	if (found != fStatements.end()) {
-		sqlite3_reset(found->second);
-		sqlite3_clear_bindings(found->second);
+		sqlite().reset(found->second);
+		sqlite().clear_bindings(found->second);
 		return found->second;
 	}
 	sqlite3_stmt* statement = nullptr;
-	if (sqlite3_prepare_v2(fDatabase, sql, -1, &statement, nullptr) != SQLITE_OK)
+	if (sqlite().prepare_v2(fDatabase, sql, -1, &statement, nullptr) != SQLITE_OK)
 		return nullptr;
 	fStatements.emplace(sql, statement);
 	return statement;
@@ -177,7 +190,7 @@ status_t SqliteDatabase::Error() const
 {
 	if (fDatabase == nullptr)
 		return B_NO_INIT;
-	status_t status = status_from_sqlite(sqlite3_errcode(fDatabase));
+	status_t status = status_from_sqlite(sqlite().errcode(fDatabase));
 	return status == B_OK ? B_ERROR : status;
 }
 
@@ -220,7 +233,7 @@ status_t SqliteDatabase::Commit()
 
 void SqliteDatabase::RollBack()
 {
-	if (!sqlite3_get_autocommit(fDatabase))
+	if (!sqlite().get_autocommit(fDatabase))
 		Step("ROLLBACK");
 }
 
