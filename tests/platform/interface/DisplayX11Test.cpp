@@ -4,6 +4,8 @@
 // program so each display is chosen fresh.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -91,6 +93,9 @@ protected:
 
 	// Content of the screen where the scene window is, as 0x00RRGGBB; at a
 	// scale the window's position is that many pixels.
+	void ExpectScreenShowsOffscreenRendering(const char* scale, int expectedWidth,
+		int expectedHeight, const std::string& name);
+
 	std::vector<uint32> grab(int32 width, int32 height, float scale = 1)
 	{
 		std::vector<uint32> pixels;
@@ -134,11 +139,17 @@ TEST_F(DisplayX11Test, ClickFromXdotoolReachesTheViewUnderThePointer)
 	EXPECT_EQ(line, "down 30 40 1");
 }
 
-TEST_F(DisplayX11Test, ScreenshotMatchesTheOffscreenRendering)
+// The scene rendered offscreen at `scale` (HUEMARK_SCALE in the children's
+// environment when not 1) has the size given, and the X window shows
+// exactly those pixels; `name` names the files kept for a failure.
+void DisplayX11Test::ExpectScreenShowsOffscreenRendering(const char* scale, int expectedWidth,
+	int expectedHeight, const std::string& name)
 {
-	std::string raw = temp.file("scene.raw");
+	if (strcmp(scale, "1") != 0)
+		setenv("HUEMARK_SCALE", scale, 1);
+	std::string raw = temp.file(name + ".raw");
 	Child offscreen = spawn({test::binary_path("tests/platform/interface/scene_window"), "offscreen",
-		raw, temp.file("scene.png")});
+		raw, temp.file(name + ".png")});
 	ASSERT_GT(offscreen.pid, 0);
 	int status = finish(offscreen, false);
 	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -150,8 +161,8 @@ TEST_F(DisplayX11Test, ScreenshotMatchesTheOffscreenRendering)
 	std::vector<uint32> expected((size_t)width * height);
 	ASSERT_EQ(fread(expected.data(), 4, expected.size(), file), expected.size());
 	fclose(file);
-	ASSERT_EQ(width, 200);
-	ASSERT_EQ(height, 120);
+	ASSERT_EQ(width, expectedWidth);
+	ASSERT_EQ(height, expectedHeight);
 
 	Child shown = spawn({test::binary_path("tests/platform/interface/scene_window"), "x11"});
 	ASSERT_EQ(read_line(shown), "ready");
@@ -159,47 +170,7 @@ TEST_F(DisplayX11Test, ScreenshotMatchesTheOffscreenRendering)
 	// shows it (or the watchdog gives up and the comparison says how far off).
 	std::vector<uint32> actual;
 	test::wait_for([&] {
-		actual = grab(width, height);
-		return actual == expected;
-	});
-	finish(shown, true);
-	ASSERT_EQ(actual.size(), expected.size());
-	size_t differing = 0;
-	for (size_t i = 0; i < actual.size(); i++)
-		differing += actual[i] != expected[i];
-	EXPECT_EQ(differing, 0u);
-	if (differing != 0)
-		platform::testing::save_png(actual, width, height, temp.file("x11.png").c_str());
-}
-
-// HUEMARK_SCALE in the scene's environment: the X window is made at twice
-// the pixels, at twice the position, and shows exactly what the offscreen
-// display renders at that scale.
-TEST_F(DisplayX11Test, AtScaleTwoTheScreenShowsTheOffscreenRenderingAtScaleTwo)
-{
-	setenv("HUEMARK_SCALE", "2", 1);
-	std::string raw = temp.file("scene2.raw");
-	Child offscreen = spawn({test::binary_path("tests/platform/interface/scene_window"), "offscreen", raw,
-		temp.file("scene2.png")});
-	ASSERT_GT(offscreen.pid, 0);
-	int status = finish(offscreen, false);
-	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-	FILE* file = fopen(raw.c_str(), "rb");
-	ASSERT_NE(file, nullptr);
-	int width = 0, height = 0;
-	ASSERT_EQ(fscanf(file, "%d %d", &width, &height), 2);
-	fgetc(file);
-	std::vector<uint32> expected((size_t)width * height);
-	ASSERT_EQ(fread(expected.data(), 4, expected.size(), file), expected.size());
-	fclose(file);
-	ASSERT_EQ(width, 400);
-	ASSERT_EQ(height, 240);
-
-	Child shown = spawn({test::binary_path("tests/platform/interface/scene_window"), "x11"});
-	ASSERT_EQ(read_line(shown), "ready");
-	std::vector<uint32> actual;
-	test::wait_for([&] {
-		actual = grab(width, height, 2);
+		actual = grab(width, height, strtof(scale, NULL));
 		return actual == expected;
 	});
 	finish(shown, true);
@@ -210,7 +181,20 @@ TEST_F(DisplayX11Test, AtScaleTwoTheScreenShowsTheOffscreenRenderingAtScaleTwo)
 		differing += actual[i] != expected[i];
 	EXPECT_EQ(differing, 0u);
 	if (differing != 0)
-		platform::testing::save_png(actual, width, height, temp.file("x11-scale2.png").c_str());
+		platform::testing::save_png(actual, width, height, temp.file(name + "-x11.png").c_str());
+}
+
+TEST_F(DisplayX11Test, ScreenshotMatchesTheOffscreenRendering)
+{
+	ExpectScreenShowsOffscreenRendering("1", 200, 120, "scene");
+}
+
+// HUEMARK_SCALE in the scene's environment: the X window is made at twice
+// the pixels, at twice the position, and shows exactly what the offscreen
+// display renders at that scale.
+TEST_F(DisplayX11Test, AtScaleTwoTheScreenShowsTheOffscreenRenderingAtScaleTwo)
+{
+	ExpectScreenShowsOffscreenRendering("2", 400, 240, "scene2");
 }
 
 // xdotool clicks in the server's pixels; the view hears of the click in its
