@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "TestEnvironment.h"
+
 namespace test {
 
 class ChildLines {
@@ -30,12 +32,7 @@ public:
 			dup2(out[1], 1);
 			if (withInput)
 				dup2(in[0], 0);
-			std::vector<char*> argv;
-			for (const std::string& a : args)
-				argv.push_back(const_cast<char*>(a.c_str()));
-			argv.push_back(nullptr);
-			execvp(argv[0], argv.data());
-			_exit(127);
+			exec_in_child(args);
 		}
 		close(out[1]);
 		fOut = out[0];
@@ -75,14 +72,9 @@ public:
 		if (fPid <= 0)
 			return;
 		kill(fPid, SIGTERM);
-		auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-		while (waitpid(fPid, nullptr, WNOHANG) != fPid) {
-			if (std::chrono::steady_clock::now() >= deadline) {
-				kill(fPid, SIGKILL);
-				waitpid(fPid, nullptr, 0);
-				break;
-			}
-			usleep(1000);
+		if (wait_for_child(fPid, seconds) < 0) {
+			kill(fPid, SIGKILL);
+			waitpid(fPid, nullptr, 0);
 		}
 		fPid = -1;
 	}
@@ -95,17 +87,11 @@ public:
 	{
 		if (fPid <= 0)
 			return -1;
-		auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-		for (;;) {
-			int status = 0;
-			if (waitpid(fPid, &status, WNOHANG) == fPid) {
-				fPid = -1;
-				return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-			}
-			if (std::chrono::steady_clock::now() >= deadline)
-				return -1;
-			usleep(10000);
-		}
+		int status = wait_for_child(fPid, seconds);
+		if (status < 0)
+			return -1;
+		fPid = -1;
+		return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 	}
 
 	// The next line without its newline; "" after `seconds` or at the end.

@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -13,6 +14,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,6 +201,37 @@ std::string command_output(const std::string& command, int* exitCode)
 	return output;
 }
 
+void exec_in_child(const std::vector<std::string>& args)
+{
+	std::vector<char*> argv;
+	for (const std::string& a : args)
+		argv.push_back(const_cast<char*>(a.c_str()));
+	argv.push_back(nullptr);
+	execvp(argv[0], argv.data());
+	_exit(127);
+}
+
+int wait_for_child(pid_t pid, double seconds)
+{
+	int fd = (int)syscall(SYS_pidfd_open, pid, 0);
+	if (fd >= 0) {
+		// Readable once the child has ended.
+		pollfd ready = {fd, POLLIN, 0};
+		int timeout = (int)(seconds * 1000);
+		int polled;
+		do
+			polled = poll(&ready, 1, timeout);
+		while (polled < 0 && errno == EINTR);
+		close(fd);
+		if (polled <= 0)
+			return -1;
+	}
+	// Without pidfds (kernels before 5.3) only a child that has already
+	// ended is seen.
+	int status = 0;
+	return waitpid(pid, &status, fd >= 0 ? 0 : WNOHANG) == pid ? status : -1;
+}
+
 int run_quiet(const std::vector<std::string>& args)
 {
 	pid_t pid = fork();
@@ -205,12 +239,7 @@ int run_quiet(const std::vector<std::string>& args)
 		int null = open("/dev/null", O_WRONLY);
 		dup2(null, 1);
 		dup2(null, 2);
-		std::vector<char*> argv;
-		for (const std::string& a : args)
-			argv.push_back(const_cast<char*>(a.c_str()));
-		argv.push_back(nullptr);
-		execvp(argv[0], argv.data());
-		_exit(127);
+		exec_in_child(args);
 	}
 	if (pid < 0)
 		return -1;

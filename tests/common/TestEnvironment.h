@@ -68,6 +68,12 @@ std::string command_output(const std::string& command, int* exitCode = nullptr);
 // Runs a program found on PATH with its output discarded; the exit status,
 // -1 when it did not exit normally.
 int run_quiet(const std::vector<std::string>& args);
+// In a forked child: runs `args` (the program found on PATH), or ends the
+// child with status 127 when it cannot.
+[[noreturn]] void exec_in_child(const std::vector<std::string>& args);
+// Waits up to `seconds` for child `pid` to end, without polling (a pidfd);
+// its wait status, or -1 when it has not ended by then (it is not reaped).
+int wait_for_child(pid_t pid, double seconds);
 
 // Writes `contents` to `path`, replacing it; returns false on failure.
 bool write_file(const std::string& path, const std::string& contents);
