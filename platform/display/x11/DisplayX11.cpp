@@ -57,12 +57,6 @@ X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 	fGC = XCreateGC(dpy, fRoot, 0, NULL);
 	XSetErrorHandler(quiet_error_handler);
 	XSetIOErrorHandler(io_error_handler);
-	// Input methods attach only under the user's character type. Only
-	// LC_CTYPE is taken, so numbers and the programs' texts stay byte-exact,
-	// and a program that chose a character type itself keeps it.
-	const char* ctype = setlocale(LC_CTYPE, NULL);
-	if (ctype == NULL || strcmp(ctype, "C") == 0 || strcmp(ctype, "POSIX") == 0)
-		setlocale(LC_CTYPE, "");
 	std::thread([this] { EventLoop(); }).detach();
 }
 
@@ -96,6 +90,17 @@ XIM X11Display::InputMethod()
 	// compose table is most of a pop-up's start, and a menu takes no text.
 	if (!fIMTried) {
 		fIMTried = true;
+		// Input methods attach only under the user's character type, and
+		// they are all that reads it: keys without an input context are
+		// decoded from their keysyms. So it is taken here, not when the
+		// display opens; loading it maps the locale's tables and the
+		// character converters' cache, which a pop-up never uses. Only
+		// LC_CTYPE is taken, so numbers and the programs' texts stay
+		// byte-exact, and a program that chose a character type itself
+		// keeps it.
+		const char* ctype = setlocale(LC_CTYPE, NULL);
+		if (ctype == NULL || strcmp(ctype, "C") == 0 || strcmp(ctype, "POSIX") == 0)
+			setlocale(LC_CTYPE, "");
 		if (XSupportsLocale()) {
 			XSetLocaleModifiers("");
 			fIM = XOpenIM(fDisplay, NULL, NULL, NULL);
