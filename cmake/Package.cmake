@@ -16,10 +16,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded with dlopen on first use (GioCalls with GLib, PngCalls, XmlCalls,
-# DecorCalls, SqliteCalls), so dpkg-shlibdeps cannot see them; the libraries
+# DecorCalls, SqliteCalls, RandrCalls), so dpkg-shlibdeps cannot see them; the libraries
 # shlibdeps finds are added to these.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-	"libglib2.0-0 (>= 2.74), libpng16-16 (>= 1.6.2-1), libxml2 (>= 2.9), libdecor-0-0 (>= 0.1.1), libsqlite3-0 (>= 3.40.1)")
+	"libglib2.0-0 (>= 2.74), libpng16-16 (>= 1.6.2-1), libxml2 (>= 2.9), libdecor-0-0 (>= 0.1.1), libsqlite3-0 (>= 3.40.1), libxrandr2 (>= 2:1.5.0)")
 # The cairo plugin draws the title bars where a Wayland compositor draws none.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, shared-mime-info, libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.zendrik.example/huemark")

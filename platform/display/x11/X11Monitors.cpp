@@ -3,11 +3,14 @@
 // a monitor added, moved or switched off), and every window is told so it
 // can come back onto the screen. Monitors come from RandR 1.5
 // (XRRGetMonitors), asked when something must stay on one monitor. Without
-// RandR the screen keeps its first size and is one monitor.
-#include <X11/extensions/Xrandr.h>
-
+// RandR (on the server, or libXrandr missing) the screen keeps its first
+// size and is one monitor.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
 
+#include "RandrCalls.h"
 #include "X11Display.h"
 
 namespace platform {
@@ -28,13 +31,22 @@ double distance_to(BRect frame, BPoint where)
 
 void X11Display::WatchScreenChanges()
 {
+	// The first ask loads libXrandr: here, on the event thread as it
+	// starts, while the program builds its first window.
+	std::string why;
+	const RandrCalls* randr = randr_calls(&why);
+	if (randr == NULL) {
+		fprintf(stderr, "%s: screen changes and monitors not followed: %s\n",
+			program_invocation_short_name, why.c_str());
+		return;
+	}
 	int event = 0, error = 0;
-	if (!XRRQueryExtension(fDisplay, &event, &error))
+	if (!randr->query_extension(fDisplay, &event, &error))
 		return;
 	fRandREventBase = event;
 	// Monitors set or deleted (xrandr --setmonitor) come as screen changes
 	// too, so this one notice covers sizes, outputs and monitors.
-	XRRSelectInput(fDisplay, fRoot, RRScreenChangeNotifyMask);
+	randr->select_input(fDisplay, fRoot, RRScreenChangeNotifyMask);
 }
 
 bool X11Display::HandleScreenEvent(XEvent& event)
@@ -42,7 +54,8 @@ bool X11Display::HandleScreenEvent(XEvent& event)
 	if (fRandREventBase < 0 || event.type != fRandREventBase + RRScreenChangeNotify)
 		return false;
 	// Xlib's idea of the screen's size (DisplayWidth) follows only once told.
-	XRRUpdateConfiguration(&event);
+	// An event base is set only once the table loaded.
+	randr_calls()->update_configuration(&event);
 	BRect frame(0, 0, DisplayWidth(fDisplay, fScreen) - 1, DisplayHeight(fDisplay, fScreen) - 1);
 	{
 		std::lock_guard<std::mutex> hold(fScreenLock);
@@ -74,12 +87,13 @@ BRect X11Display::MonitorFrame(BPoint where)
 		found = fScreenFrame;
 	}
 	Call([&] {
+		const RandrCalls* randr = randr_calls();
 		int event = 0, error = 0, major = 0, minor = 0;
-		if (!XRRQueryExtension(fDisplay, &event, &error)
-			|| !XRRQueryVersion(fDisplay, &major, &minor) || major * 100 + minor < 105)
+		if (randr == NULL || !randr->query_extension(fDisplay, &event, &error)
+			|| !randr->query_version(fDisplay, &major, &minor) || major * 100 + minor < 105)
 			return;
 		int count = 0;
-		XRRMonitorInfo* monitors = XRRGetMonitors(fDisplay, fRoot, True, &count);
+		XRRMonitorInfo* monitors = randr->get_monitors(fDisplay, fRoot, True, &count);
 		if (monitors == NULL)
 			return;
 		// Monitors may overlap (one may span the screen); the smallest that
@@ -101,7 +115,7 @@ BRect X11Display::MonitorFrame(BPoint where)
 				found = frame;
 			}
 		}
-		XRRFreeMonitors(monitors);
+		randr->free_monitors(monitors);
 	});
 	return logical_rect(found, fScale);
 }
