@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -14,6 +12,7 @@
 #include <unistd.h>
 
 #include <Errors.h>
+#include <FileContents.h>
 
 #include "ActionTemplates.h"
 #include "ThunarActions.h"
@@ -94,15 +93,13 @@ std::string fill(const char* templateText, const std::string& command, Quoting q
 	return replace_all(text, "@PREFIX@", prefix);
 }
 
+// Whether the file is there to be read: a file that opens but cannot be
+// read (a folder) counts as present, with nothing of ours in it.
 bool read_file(const std::string& path, std::string* contents)
 {
-	std::ifstream in(path, std::ios::binary);
-	if (!in.is_open())
-		return false;
-	std::ostringstream buffer;
-	buffer << in.rdbuf();
-	*contents = buffer.str();
-	return true;
+	bool opened = false;
+	platform::read_file_contents(path.c_str(), contents, &opened);
+	return opened;
 }
 
 status_t make_parents(const std::string& path)

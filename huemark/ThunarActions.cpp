@@ -4,13 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <Errors.h>
+#include <FileContents.h>
 
 #include "XmlCalls.h"
 
@@ -26,14 +25,10 @@ const XmlCalls* xml()
 
 bool read_whole(const std::string& path, std::string* contents, bool* exists)
 {
-	std::ifstream in(path, std::ios::binary);
-	*exists = in.is_open();
-	if (!in.is_open())
-		return errno == ENOENT;
-	std::ostringstream buffer;
-	buffer << in.rdbuf();
-	*contents = buffer.str();
-	return !in.bad();
+	status_t status = platform::read_file_contents(path.c_str(), contents, exists);
+	if (!*exists)
+		return status == B_ENTRY_NOT_FOUND;
+	return status == B_OK;
 }
 
 status_t write_replacing(const std::string& path, const std::string& contents)

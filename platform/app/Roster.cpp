@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <AppDefs.h>
+#include <FileContents.h>
 #include <Message.h>
 #include <TypeDatabase.h>
 #include <XdgDirectories.h>
@@ -33,9 +33,10 @@ std::string browser_program()
 {
 	std::string base;
 	if (platform::xdg_directory(platform::XdgDirectory::kConfig, &base) == B_OK) {
-		std::ifstream file(base + "/huemark-platform/browser");
-		std::string line;
-		if (file && std::getline(file, line)) {
+		std::string contents;
+		if (platform::read_file_contents((base + "/huemark-platform/browser").c_str(), &contents)
+			== B_OK) {
+			std::string line = contents.substr(0, contents.find('\n'));
 			size_t start = line.find_first_not_of(" \t");
 			size_t end = line.find_last_not_of(" \t\r");
 			if (start != std::string::npos)

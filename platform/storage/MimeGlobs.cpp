@@ -3,13 +3,14 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include <fnmatch.h>
 
+#include <FileContents.h>
 #include <MimeType.h>
 #include <XdgDirectories.h>
 
@@ -49,15 +50,17 @@ bool has_glob_chars(const std::string& text)
 
 void load_file(const std::string& path, GlobTable* table)
 {
-	std::ifstream in(path);
-	std::string line;
-	while (std::getline(in, line)) {
+	std::string contents;
+	if (platform::read_file_contents(path.c_str(), &contents) != B_OK)
+		return;
+	platform::for_each_line(contents, [&](std::string_view text) {
+		std::string line(text);
 		if (line.empty() || line[0] == '#')
-			continue;
+			return;
 		size_t first = line.find(':');
 		size_t second = first == std::string::npos ? first : line.find(':', first + 1);
 		if (second == std::string::npos)
-			continue;
+			return;
 		size_t third = line.find(':', second + 1);
 		Glob glob;
 		glob.weight = atoi(line.substr(0, first).c_str());
@@ -68,7 +71,7 @@ void load_file(const std::string& path, GlobTable* table)
 		glob.caseSensitive = flags.find("cs") != std::string::npos;
 		glob.matchPattern = glob.caseSensitive ? glob.pattern : lowercase(glob.pattern);
 		if (glob.pattern.empty() || !BMimeType::IsValid(glob.type.c_str()))
-			continue;
+			return;
 		if (glob.pattern.size() > 2 && glob.pattern.compare(0, 2, "*.") == 0
 			&& !has_glob_chars(glob.pattern.substr(2)) && !glob.caseSensitive) {
 			table->byExtension[lowercase(glob.pattern.substr(2))].push_back(glob);
@@ -77,7 +80,7 @@ void load_file(const std::string& path, GlobTable* table)
 		} else {
 			table->patterns.push_back(glob);
 		}
-	}
+	});
 }
 
 const GlobTable& table()

@@ -8,8 +8,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <charconv>
 #include <map>
-#include <sstream>
+#include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 
 #include <EntryRef.h>
 #include <Errors.h>
+#include <FileContents.h>
 
 namespace platform {
 
@@ -151,44 +153,75 @@ bool MountEntry::ReadOnly() const
 	return has_option(mountOptions, "ro") || has_option(superOptions, "ro");
 }
 
+namespace {
+
+// The line's fields, as the kernel separates them (the fields themselves
+// escape their spaces).
+std::vector<std::string_view> split_fields(std::string_view line)
+{
+	std::vector<std::string_view> fields;
+	const char* blanks = " \t\r\v\f";
+	size_t start = line.find_first_not_of(blanks);
+	while (start != std::string_view::npos) {
+		size_t end = line.find_first_of(blanks, start);
+		if (end == std::string_view::npos)
+			end = line.size();
+		fields.push_back(line.substr(start, end - start));
+		start = line.find_first_not_of(blanks, end);
+	}
+	return fields;
+}
+
+// A field that is a whole decimal number and fits `T`.
+template<typename T>
+bool parse_number(std::string_view field, T* value)
+{
+	T parsed = 0;
+	auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), parsed);
+	if (error != std::errc() || end != field.data() + field.size())
+		return false;
+	*value = parsed;
+	return true;
+}
+
+}  // namespace
+
 std::vector<MountEntry> MountTable::Parse(const std::string& text)
 {
 	std::vector<MountEntry> entries;
-	std::istringstream lines(text);
-	std::string line;
-	while (std::getline(lines, line)) {
+	platform::for_each_line(text, [&](std::string_view line) {
 		// id parent major:minor root mountpoint options [optional...] - type source superoptions
-		std::istringstream fields(line);
+		std::vector<std::string_view> fields = split_fields(line);
+		if (fields.size() < 6)
+			return;
 		MountEntry entry;
-		std::string device, root, point;
-		if (!(fields >> entry.mountId >> entry.parentId >> device >> root >> point
-				>> entry.mountOptions))
-			continue;
+		if (!parse_number(fields[0], &entry.mountId) || !parse_number(fields[1], &entry.parentId))
+			return;
+		std::string_view device = fields[2];
+		size_t colon = device.find(':');
 		unsigned int major, minor;
-		char colon;
-		std::istringstream deviceField(device);
-		if (!(deviceField >> major >> colon >> minor) || colon != ':')
-			continue;
-		std::string word;
-		bool separated = false;
-		while (fields >> word) {
-			if (word == "-") {
-				separated = true;
-				break;
-			}
-		}
-		if (!separated || !(fields >> entry.fsType >> entry.source))
-			continue;
-		fields >> entry.superOptions;
+		if (colon == std::string_view::npos || !parse_number(device.substr(0, colon), &major)
+			|| !parse_number(device.substr(colon + 1), &minor))
+			return;
+		entry.mountOptions = std::string(fields[5]);
+		size_t separator = 6;
+		while (separator < fields.size() && fields[separator] != "-")
+			separator++;
+		if (separator + 2 >= fields.size())
+			return;
+		entry.fsType = std::string(fields[separator + 1]);
+		std::string source(fields[separator + 2]);
+		if (separator + 3 < fields.size())
+			entry.superOptions = std::string(fields[separator + 3]);
 		entry.major = major;
 		entry.minor = minor;
-		entry.root = unescape(root);
-		entry.mountPoint = unescape(point);
-		entry.source = unescape(entry.source);
+		entry.root = unescape(std::string(fields[3]));
+		entry.mountPoint = unescape(std::string(fields[4]));
+		entry.source = unescape(source);
 		if (entry.mountPoint.empty() || entry.mountPoint[0] != '/')
-			continue;
+			return;
 		entries.push_back(std::move(entry));
-	}
+	});
 	return entries;
 }
 

@@ -47,6 +47,35 @@ TEST(MountTableTest, ParsesFieldsAndEscapes)
 	EXPECT_FALSE(all[5].ReadOnly());
 }
 
+TEST(MountTableTest, SkipsMalformedLinesAndKeepsOptionalOnes)
+{
+	const char* const malformed[] = {
+		"50 28 0:60 / /mnt/a rw - tmpfs\n",            // no source after the type
+		"51 28 0:61 / /mnt/b rw tmpfs tmpfs rw\n",      // no separator
+		"52 28 0-62 / /mnt/c rw - tmpfs tmpfs rw\n",    // device without a colon
+		"53 28 0:x / /mnt/d rw - tmpfs tmpfs rw\n",     // minor not a number
+		"5x 28 0:63 / /mnt/e rw - tmpfs tmpfs rw\n",    // id not a number
+		"54 28 0:64 / relative rw - tmpfs tmpfs rw\n",  // mount point not absolute
+		"55 28 0:65 / /mnt/f\n",                        // cut short
+		"\n",
+	};
+	for (const char* line : malformed)
+		EXPECT_TRUE(MountTable::Parse(line).empty()) << line;
+
+	// The super options may be missing, a last line may lack its newline,
+	// and the root is unescaped like the mount point.
+	std::vector<MountEntry> kept =
+		MountTable::Parse("56 28 0:66 /a\\134b /mnt/g rw - tmpfs src\\040x\n"
+						  "57 28 0:67 / /mnt/h rw - tmpfs tmpfs rw");
+	ASSERT_EQ(kept.size(), 2u);
+	EXPECT_EQ(kept[0].root, "/a\\b");
+	EXPECT_EQ(kept[0].source, "src x");
+	EXPECT_EQ(kept[0].superOptions, "");
+	EXPECT_EQ(kept[0].minor, 66u);
+	EXPECT_EQ(kept[1].mountPoint, "/mnt/h");
+	EXPECT_EQ(kept[1].superOptions, "rw");
+}
+
 TEST(MountTableTest, DecidesWhichMountsAreVolumes)
 {
 	struct Case {
