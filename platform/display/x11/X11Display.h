@@ -148,6 +148,7 @@ private:
 	BRect fScreenFrame;
 	float fScale = 1;	// set once before the event thread starts
 	int fRandREventBase = -1;  // -1 without RandR
+	bool fRandRMonitors = false;  // RandR 1.5 or later: XRRGetMonitors (event thread)
 	GC fGC;
 	// The input method, opened by InputMethod() at the first window that
 	// takes text (event thread only), when the locale allows one.

@@ -19,7 +19,7 @@ using namespace x11;
 void X11Display::EventLoop()
 {
 	fRequests.BecomeEventThread();
-	// RandR's three round trips happen here, while the program's first
+	// libXrandr's loading and RandR's round trips happen here, while the first
 	// window is still being built, not before the display is handed out;
 	// any request for a window is queued behind them.
 	WatchScreenChanges();

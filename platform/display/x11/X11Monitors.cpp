@@ -40,10 +40,13 @@ void X11Display::WatchScreenChanges()
 			program_invocation_short_name, why.c_str());
 		return;
 	}
-	int event = 0, error = 0;
+	int event = 0, error = 0, major = 0, minor = 0;
 	if (!randr->query_extension(fDisplay, &event, &error))
 		return;
 	fRandREventBase = event;
+	// Asked once here, beside the first window's making, so that finding a
+	// pop-up's monitor costs one round trip.
+	fRandRMonitors = randr->query_version(fDisplay, &major, &minor) && major * 100 + minor >= 105;
 	// Monitors set or deleted (xrandr --setmonitor) come as screen changes
 	// too, so this one notice covers sizes, outputs and monitors.
 	randr->select_input(fDisplay, fRoot, RRScreenChangeNotifyMask);
@@ -87,11 +90,10 @@ BRect X11Display::MonitorFrame(BPoint where)
 		found = fScreenFrame;
 	}
 	Call([&] {
-		const RandrCalls* randr = randr_calls();
-		int event = 0, error = 0, major = 0, minor = 0;
-		if (randr == NULL || !randr->query_extension(fDisplay, &event, &error)
-			|| !randr->query_version(fDisplay, &major, &minor) || major * 100 + minor < 105)
+		// Set by WatchScreenChanges, which the event thread runs first.
+		if (!fRandRMonitors)
 			return;
+		const RandrCalls* randr = randr_calls();
 		int count = 0;
 		XRRMonitorInfo* monitors = randr->get_monitors(fDisplay, fRoot, True, &count);
 		if (monitors == NULL)
