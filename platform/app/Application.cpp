@@ -5,6 +5,7 @@
 #include "ApplicationHooks.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <AppDefs.h>
@@ -129,7 +132,10 @@ struct BApplication::Private {
 	BMessage* launchMessage = nullptr;
 	platform::LaunchChannel channel;
 	thread_id listenerThread = -1;
-	thread_id signalThread = -1;
+	// A plain thread, not spawn_thread's: nothing asks for its id, and
+	// spawn_thread waits for a new thread to run before it returns, which
+	// every start would wait for.
+	std::thread signalThread;
 	struct sigaction previousActions[3];
 	bool signalsInstalled = false;
 
@@ -295,10 +301,20 @@ void BApplication::Init(const char* signature, status_t* error)
 	register_application(signature, fLaunchFlags, resources);
 
 	if (pipe2(gSignalPipe, O_CLOEXEC) == 0) {
-		fPrivate->signalThread = spawn_thread(&Private::SignalEntry, "quit signals", B_NORMAL_PRIORITY,
-			(void*)(intptr_t)gSignalPipe[0]);
-		if (fPrivate->signalThread >= 0) {
-			resume_thread(fPrivate->signalThread);
+		int readEnd = gSignalPipe[0];
+		try {
+			fPrivate->signalThread = std::thread([readEnd] {
+				pthread_setname_np(pthread_self(), "quit signals");
+				Private::SignalEntry((void*)(intptr_t)readEnd);
+			});
+		} catch (const std::system_error&) {
+			// No thread to end quietly on a signal: the signals keep their
+			// default action.
+			close(gSignalPipe[0]);
+			close(gSignalPipe[1]);
+			gSignalPipe[0] = gSignalPipe[1] = -1;
+		}
+		if (fPrivate->signalThread.joinable()) {
 			struct sigaction action;
 			memset(&action, 0, sizeof(action));
 			action.sa_handler = quit_signal_handler;
@@ -323,8 +339,8 @@ BApplication::~BApplication()
 		int writeEnd = gSignalPipe[1];
 		gSignalPipe[1] = -1;
 		close(writeEnd);  // ends the signal thread, which closes the read end
-		if (fPrivate->signalThread >= 0)
-			wait_for_thread(fPrivate->signalThread, nullptr);
+		if (fPrivate->signalThread.joinable())
+			fPrivate->signalThread.join();
 		gSignalPipe[0] = -1;
 	}
 	fPrivate->channel.StopListening();
