@@ -1,6 +1,13 @@
 // What the window kit asks of the X11 display: windows made, shown, moved,
 // retitled, limited, activated and destroyed, the pointer, and presenting a
-// frame. Each request runs on the event thread (X11Display.h).
+// frame. Each request runs on the event thread (X11Display.h). A request
+// that answers nothing is posted, not called: the caller goes on while the
+// event thread carries it out, in the order the requests were made, so a
+// window's first frame is drawn while its X window is being made. Waiting
+// for each one cost a pop-up's start two thread wake-ups per request.
+// Showing and hiding stay called (see SetVisible). A window's fields that
+// these requests set are the event thread's; destroying a window is called,
+// so every request posted for it has run before it is deleted.
 
 #include "X11Display.h"
 #include "X11Input.h"
@@ -14,7 +21,7 @@ DisplayWindow* X11Display::CreateWindow(BLooper* owner, BRect frame, const char*
 {
 	X11Window* window = new X11Window(owner, frame, title, type, flags);
 	window->scale = fScale;
-	Call([&] { CreateXWindow(window); });
+	Post([this, window] { CreateXWindow(window); });
 	return window;
 }
 
@@ -39,6 +46,8 @@ void X11Display::DestroyWindow(DisplayWindow* base)
 void X11Display::SetVisible(DisplayWindow* base, bool visible)
 {
 	X11Window* window = static_cast<X11Window*>(base);
+	// Called: once Show returns, the map has gone to the server, so what
+	// another program does next (a click, a screenshot) finds the window.
 	Call([&] {
 		window->visible = visible;
 		if (visible) {
@@ -57,7 +66,7 @@ void X11Display::SetVisible(DisplayWindow* base, bool visible)
 void X11Display::SetFrame(DisplayWindow* base, BRect frame)
 {
 	X11Window* window = static_cast<X11Window*>(base);
-	Call([&] {
+	Post([this, window, frame] {
 		window->frame = frame;
 		XMoveResizeWindow(fDisplay, window->xid, Pixels(frame.left), Pixels(frame.top),
 			pixel_extent(frame.IntegerWidth() + 1, fScale), pixel_extent(frame.IntegerHeight() + 1, fScale));
@@ -70,7 +79,7 @@ void X11Display::SetTitle(DisplayWindow* base, const char* title)
 {
 	X11Window* window = static_cast<X11Window*>(base);
 	std::string copy = title;
-	Call([&] {
+	Post([this, window, copy] {
 		window->title = copy;
 		SendTitle(window);
 		XFlush(fDisplay);
@@ -81,7 +90,7 @@ void X11Display::SetSizeLimits(DisplayWindow* base, float minWidth, float maxWid
 	float maxHeight)
 {
 	X11Window* window = static_cast<X11Window*>(base);
-	Call([&] {
+	Post([this, window, minWidth, maxWidth, minHeight, maxHeight] {
 		window->minWidth = minWidth;
 		window->maxWidth = maxWidth;
 		window->minHeight = minHeight;
@@ -94,7 +103,7 @@ void X11Display::SetSizeLimits(DisplayWindow* base, float minWidth, float maxWid
 void X11Display::Activate(DisplayWindow* base)
 {
 	X11Window* window = static_cast<X11Window*>(base);
-	Call([&] {
+	Post([this, window] {
 		if (!window->visible)
 			return;
 		XRaiseWindow(fDisplay, window->xid);
