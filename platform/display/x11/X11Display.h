@@ -120,6 +120,8 @@ private:
 	// (the screen frame is then re-read and every window told).
 	void WatchScreenChanges();
 	bool HandleScreenEvent(XEvent& event);
+	// Reads RandR's monitors into fMonitors (event thread).
+	void RefreshMonitors();
 	void HandleKey(X11Window* window, XKeyEvent& key, bool press);
 
 	// --- selections (event thread only, but the two public calls) --------
@@ -142,10 +144,13 @@ private:
 	::Display* fDisplay;
 	int fScreen;
 	::Window fRoot;
-	// In pixels; written by the event thread on a screen change, read by
-	// any thread.
+	// In pixels; written by the event thread at its start and on a screen
+	// change, read by any thread, all under fScreenLock. fMonitors is empty
+	// without RandR 1.5; fMonitorsKnown says the event thread has read them.
 	std::mutex fScreenLock;
 	BRect fScreenFrame;
+	std::vector<BRect> fMonitors;
+	bool fMonitorsKnown = false;
 	float fScale = 1;	// set once before the event thread starts
 	int fRandREventBase = -1;  // -1 without RandR
 	bool fRandRMonitors = false;  // RandR 1.5 or later: XRRGetMonitors (event thread)

@@ -2,9 +2,10 @@
 // at start and again at every screen-change notice (a resolution changed,
 // a monitor added, moved or switched off), and every window is told so it
 // can come back onto the screen. Monitors come from RandR 1.5
-// (XRRGetMonitors), asked when something must stay on one monitor. Without
-// RandR (on the server, or libXrandr missing) the screen keeps its first
-// size and is one monitor.
+// (XRRGetMonitors), read when the event thread starts and again at every
+// screen-change notice, so finding the monitor under a point (a pop-up's
+// placement) waits for no round trip. Without RandR (on the server, or
+// libXrandr missing) the screen keeps its first size and is one monitor.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -38,18 +39,21 @@ void X11Display::WatchScreenChanges()
 	if (randr == NULL) {
 		fprintf(stderr, "%s: screen changes and monitors not followed: %s\n",
 			program_invocation_short_name, why.c_str());
+		RefreshMonitors();
 		return;
 	}
 	int event = 0, error = 0, major = 0, minor = 0;
-	if (!randr->query_extension(fDisplay, &event, &error))
+	if (!randr->query_extension(fDisplay, &event, &error)) {
+		RefreshMonitors();
 		return;
+	}
 	fRandREventBase = event;
-	// Asked once here, beside the first window's making, so that finding a
-	// pop-up's monitor costs one round trip.
 	fRandRMonitors = randr->query_version(fDisplay, &major, &minor) && major * 100 + minor >= 105;
 	// Monitors set or deleted (xrandr --setmonitor) come as screen changes
-	// too, so this one notice covers sizes, outputs and monitors.
+	// too, so this one notice covers sizes, outputs and monitors. Asked for
+	// before the monitors are read, so no change falls between the two.
 	randr->select_input(fDisplay, fRoot, RRScreenChangeNotifyMask);
+	RefreshMonitors();
 }
 
 bool X11Display::HandleScreenEvent(XEvent& event)
@@ -64,6 +68,9 @@ bool X11Display::HandleScreenEvent(XEvent& event)
 		std::lock_guard<std::mutex> hold(fScreenLock);
 		fScreenFrame = frame;
 	}
+	// Before the windows hear of it: keeping a window on a monitor asks for
+	// the monitors as they are now.
+	RefreshMonitors();
 	// Several notices come for one change (the screen, then each monitor);
 	// each window looks at the screen as it is when it handles one.
 	for (X11Window* window : fWindows) {
@@ -80,46 +87,55 @@ BRect X11Display::ScreenFrame()
 	return logical_rect(fScreenFrame, fScale);
 }
 
+void X11Display::RefreshMonitors()
+{
+	std::vector<BRect> monitors;
+	const RandrCalls* randr = fRandRMonitors ? randr_calls() : NULL;
+	int count = 0;
+	XRRMonitorInfo* info = randr != NULL ? randr->get_monitors(fDisplay, fRoot, True, &count) : NULL;
+	if (info != NULL) {
+		for (int i = 0; i < count; i++) {
+			const XRRMonitorInfo& m = info[i];
+			if (m.width > 0 && m.height > 0)
+				monitors.push_back(BRect(m.x, m.y, m.x + m.width - 1, m.y + m.height - 1));
+		}
+		randr->free_monitors(info);
+	}
+	std::lock_guard<std::mutex> hold(fScreenLock);
+	fMonitors = std::move(monitors);
+	fMonitorsKnown = true;
+}
+
 BRect X11Display::MonitorFrame(BPoint where)
 {
 	// Monitors are in the server's pixels; the answer goes back logical.
 	where = BPoint(where.x * fScale, where.y * fScale);
-	BRect found;
-	{
-		std::lock_guard<std::mutex> hold(fScreenLock);
-		found = fScreenFrame;
+	std::unique_lock<std::mutex> hold(fScreenLock);
+	if (!fMonitorsKnown) {
+		// The event thread reads them before it takes any request.
+		hold.unlock();
+		Call([] {});
+		hold.lock();
 	}
-	Call([&] {
-		// Set by WatchScreenChanges, which the event thread runs first.
-		if (!fRandRMonitors)
-			return;
-		const RandrCalls* randr = randr_calls();
-		int count = 0;
-		XRRMonitorInfo* monitors = randr->get_monitors(fDisplay, fRoot, True, &count);
-		if (monitors == NULL)
-			return;
-		// Monitors may overlap (one may span the screen); the smallest that
-		// holds the point is the one the user sees there. A point on no
-		// monitor (in the gap of monitors of unequal sizes, or where one was
-		// switched off) belongs to the nearest.
-		double bestDistance = -1, bestArea = 0;
-		for (int i = 0; i < count; i++) {
-			const XRRMonitorInfo& m = monitors[i];
-			if (m.width <= 0 || m.height <= 0)
-				continue;
-			BRect frame(m.x, m.y, m.x + m.width - 1, m.y + m.height - 1);
-			double distance = distance_to(frame, where);
-			double area = (double)m.width * m.height;
-			if (bestDistance < 0 || distance < bestDistance
-				|| (distance == bestDistance && area < bestArea)) {
-				bestDistance = distance;
-				bestArea = area;
-				found = frame;
-			}
+	BRect found = fScreenFrame;
+	// Monitors may overlap (one may span the screen); the smallest that
+	// holds the point is the one the user sees there. A point on no monitor
+	// (in the gap of monitors of unequal sizes, or where one was switched
+	// off) belongs to the nearest.
+	double bestDistance = -1, bestArea = 0;
+	for (const BRect& frame : fMonitors) {
+		double distance = distance_to(frame, where);
+		double area = (double)(frame.IntegerWidth() + 1) * (frame.IntegerHeight() + 1);
+		if (bestDistance < 0 || distance < bestDistance
+			|| (distance == bestDistance && area < bestArea)) {
+			bestDistance = distance;
+			bestArea = area;
+			found = frame;
 		}
-		randr->free_monitors(monitors);
-	});
-	return logical_rect(found, fScale);
+	}
+	BRect frame = found;
+	hold.unlock();
+	return logical_rect(frame, fScale);
 }
 
 }  // namespace platform
