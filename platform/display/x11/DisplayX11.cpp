@@ -40,12 +40,15 @@ X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 	fScreen = DefaultScreen(dpy);
 	fRoot = RootWindow(dpy, fScreen);
 	fScreenFrame = BRect(0, 0, DisplayWidth(dpy, fScreen) - 1, DisplayHeight(dpy, fScreen) - 1);
-	// One round trip for all of them instead of one each.
+	// One round trip for all of them instead of one each, the window types
+	// too: otherwise making a window would wait for one.
 	char* names[] = {(char*)"WM_DELETE_WINDOW", (char*)"WM_PROTOCOLS", (char*)"_NET_WM_NAME",
 		(char*)"UTF8_STRING", (char*)"_NET_WM_WINDOW_TYPE", (char*)"_NET_WM_STATE",
-		(char*)"_MOTIF_WM_HINTS"};
-	Atom atoms[7] = {};
-	XInternAtoms(dpy, names, 7, False, atoms);
+		(char*)"_MOTIF_WM_HINTS", (char*)"_NET_WM_WINDOW_TYPE_NORMAL",
+		(char*)"_NET_WM_WINDOW_TYPE_DIALOG", (char*)"_NET_WM_WINDOW_TYPE_POPUP_MENU",
+		(char*)"_NET_WM_WINDOW_TYPE_UTILITY", (char*)"_NET_WM_STATE_MODAL"};
+	Atom atoms[12] = {};
+	XInternAtoms(dpy, names, 12, False, atoms);
 	fDeleteWindow = atoms[0];
 	fProtocols = atoms[1];
 	fNetWmName = atoms[2];
@@ -53,6 +56,11 @@ X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 	fNetWmType = atoms[4];
 	fNetWmState = atoms[5];
 	fMotifHints = atoms[6];
+	fTypeNormal = atoms[7];
+	fTypeDialog = atoms[8];
+	fTypePopupMenu = atoms[9];
+	fTypeUtility = atoms[10];
+	fStateModal = atoms[11];
 	fScale = ReadScale();
 	fGC = XCreateGC(dpy, fRoot, 0, NULL);
 	XSetErrorHandler(quiet_error_handler);

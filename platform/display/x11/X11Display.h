@@ -161,6 +161,7 @@ private:
 	XIM fIM = NULL;
 	bool fIMTried = false;
 	Atom fDeleteWindow, fProtocols, fNetWmName, fUtf8String, fNetWmType, fNetWmState, fMotifHints;
+	Atom fTypeNormal, fTypeDialog, fTypePopupMenu, fTypeUtility, fStateModal;
 	DisplayRequestQueue fRequests;
 	std::vector<X11Window*> fWindows;  // event thread only
 };

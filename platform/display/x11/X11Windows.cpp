@@ -79,20 +79,18 @@ void X11Display::SendHints(X11Window* window)
 
 void X11Display::SendType(X11Window* window)
 {
-	const char* type = "_NET_WM_WINDOW_TYPE_NORMAL";
+	Atom atom = fTypeNormal;
 	if (window->type == B_MODAL_WINDOW)
-		type = "_NET_WM_WINDOW_TYPE_DIALOG";
+		atom = fTypeDialog;
 	else if (window->type == B_POPUP_MENU_WINDOW)
-		type = "_NET_WM_WINDOW_TYPE_POPUP_MENU";
+		atom = fTypePopupMenu;
 	else if (window->type == B_FLOATING_WINDOW)
-		type = "_NET_WM_WINDOW_TYPE_UTILITY";
-	Atom atom = XInternAtom(fDisplay, type, False);
+		atom = fTypeUtility;
 	XChangeProperty(fDisplay, window->xid, fNetWmType, XA_ATOM, 32, PropModeReplace,
 		(const unsigned char*)&atom, 1);
 	if (window->type == B_MODAL_WINDOW) {
-		Atom modal = XInternAtom(fDisplay, "_NET_WM_STATE_MODAL", False);
 		XChangeProperty(fDisplay, window->xid, fNetWmState, XA_ATOM, 32, PropModeReplace,
-			(const unsigned char*)&modal, 1);
+			(const unsigned char*)&fStateModal, 1);
 	}
 	if (window->type == B_BORDERED_WINDOW || window->type == B_MODAL_WINDOW) {
 		// flags = decorations, decorations = border only (1 << 1).
