@@ -6,12 +6,18 @@
 # opened with dlopen where they are needed, so a start of a program that
 # never needs them does not load them. A link line that brings one back
 # (a target linking it PUBLIC, a new direct call) fails here.
+# The Wayland libraries (libwayland-client, libwayland-cursor, xkbcommon) are
+# the Wayland backend module's, loaded only in a Wayland session; no program
+# may need them, and each program that opens a display must export all the
+# module takes from it (platform/display/wayland/exports.list), or the
+# module would not load.
 # Usage: needed_libraries.sh BUILD_DIR
 set -uo pipefail
 build="${1:?usage: needed_libraries.sh BUILD_DIR}"
 fail=0
 problem() { echo "needed_libraries: $*" >&2; fail=1; }
 
+wayland='^(libwayland-client|libwayland-cursor|libxkbcommon)\.so'
 lazy='^(libgio-2\.0|libglib-2\.0|libgobject-2\.0|libgmodule-2\.0|libpng16|libxml2|libdecor-0|libsqlite3)\.so'
 for program in huemark/Huemark indexer/HuemarkIndexer huelabel/huelabel files/HuemarkFiles; do
 	elf="$build/$program"
@@ -21,5 +27,32 @@ for program in huemark/Huemark indexer/HuemarkIndexer huelabel/huelabel files/Hu
 	grep -qx 'libc\.so\.6' <<<"$needed" || { problem "$program: no NEEDED list read: $needed"; continue; }
 	found="$(grep -E "$lazy" <<<"$needed")"
 	[[ -z "$found" ]] || problem "$program needs what it loads on first use: $(tr '\n' ' ' <<<"$found")"
+	found="$(grep -E "$wayland" <<<"$needed")"
+	[[ -z "$found" ]] || problem "$program needs what only the Wayland module may link: $(tr '\n' ' ' <<<"$found")"
 done
+
+# Dynamic symbols by name, without their versions.
+symbols() { nm -D "$@" | awk '{print $NF}' | sed 's/@.*//' | sort -u; }
+module="$build/modules/huemark-wayland.so"
+if [[ ! -f "$module" ]]; then
+	problem "$module not built"
+else
+	wanted="$(symbols --undefined-only "$module")"
+	# ldd's lines: "name => /path (address)", and the loader's "/path (address)".
+	provided="$(ldd "$module" | awk '$2 == "=>" && $3 ~ /^\// {print $3} $1 ~ /^\// {print $1}' | while read -r library; do
+		symbols --defined-only "$library"; done | sort -u)"
+	from_program="$(LC_ALL=C comm -23 <(LC_ALL=C sort <<<"$wanted") <(LC_ALL=C sort <<<"$provided"))"
+	# Weak references (the loader's own hooks) need no definition.
+	weak="$(nm -D --undefined-only "$module" | awk '$1 == "w" {print $NF}' | sed 's/@.*//' | LC_ALL=C sort -u)"
+	from_program="$(LC_ALL=C comm -23 <(echo "$from_program") <(echo "$weak"))"
+	grep -q '^_ZN8platform7Display' <<<"$from_program" \
+		|| problem "the Wayland module takes no Display code from the program? $from_program"
+	for program in huemark/Huemark indexer/HuemarkIndexer files/HuemarkFiles; do
+		elf="$build/$program"
+		[[ -x "$elf" ]] || continue
+		exported="$(symbols --defined-only "$elf" | LC_ALL=C sort)"
+		missing="$(LC_ALL=C comm -23 <(echo "$from_program") <(echo "$exported"))"
+		[[ -z "$missing" ]] || problem "$program does not export what the Wayland module takes from it: $(c++filt <<<"$missing" | tr '\n' ';')"
+	done
+fi
 exit $fail
