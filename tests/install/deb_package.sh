@@ -77,7 +77,7 @@ DISPLAY= /usr/bin/HuemarkIndexer --version >/dev/null || problem "/usr/bin/Huema
 # The modules (the font module, the Wayland backend): the folder where the
 # installed programs look for them (relative to their own folder) holds
 # them, every library they need is there, and each has its entry point.
-modules_from_bin="$(strings /usr/bin/Huemark | grep -m1 -x '\.\./.*/huemark/modules')"
+modules_from_bin="$(strings /usr/bin/Huemark | grep -m1 -x '\.\./.*/huemark/modules/')"
 for module_entry in huemark-fonts.so:huemark_create_font_shaper huemark-wayland.so:huemark_wayland_open; do
 	module="$(realpath -m "/usr/bin/$modules_from_bin/${module_entry%%:*}")"
 	if [[ -z "$modules_from_bin" || ! -f "$module" ]]; then
