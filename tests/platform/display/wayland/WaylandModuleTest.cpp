@@ -98,6 +98,12 @@ TEST(WaylandModuleTest, AModuleThatDoesNotLoadIsSaidOnceAndTheDisplayIsChosenWit
 		{"a missing file and no X display", dir.file("no-such-module.so"), "cannot open shared object file",
 			false},
 	};
+	// Later tests of this process get the display they had.
+	const std::string display = x.Display();
+	struct Restore {
+		std::string display;
+		~Restore() { setenv("DISPLAY", display.c_str(), 1); }
+	} restore{display};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
 		// The child's environment is the test's and these: DISPLAY is taken
@@ -105,7 +111,7 @@ TEST(WaylandModuleTest, AModuleThatDoesNotLoadIsSaidOnceAndTheDisplayIsChosenWit
 		std::vector<std::string> env = {"WAYLAND_DISPLAY=wayland-huemark-test-none",
 			"HUEMARK_WAYLAND_MODULE=" + c.module};
 		if (c.withX)
-			setenv("DISPLAY", x.Display().c_str(), 1);
+			setenv("DISPLAY", display.c_str(), 1);
 		else
 			unsetenv("DISPLAY");
 		test::ChildProcess window(test_window(), {}, env, "", true);
