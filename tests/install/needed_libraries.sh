@@ -6,18 +6,12 @@
 # opened with dlopen where they are needed, so a start of a program that
 # never needs them does not load them. A link line that brings one back
 # (a target linking it PUBLIC, a new direct call) fails here.
-# The Wayland libraries (libwayland-client, libwayland-cursor, xkbcommon) are
-# the Wayland backend module's, loaded only in a Wayland session; no program
-# may need them, and each program that opens a display must export all the
-# module takes from it (platform/display/wayland/exports.list), or the
-# module would not load.
 # Usage: needed_libraries.sh BUILD_DIR
 set -uo pipefail
 build="${1:?usage: needed_libraries.sh BUILD_DIR}"
 fail=0
 problem() { echo "needed_libraries: $*" >&2; fail=1; }
 
-wayland='^(libwayland-client|libwayland-cursor|libxkbcommon)\.so'
 lazy='^(libgio-2\.0|libglib-2\.0|libgobject-2\.0|libgmodule-2\.0|libpng16|libxml2|libdecor-0|libsqlite3)\.so'
 for program in huemark/Huemark indexer/HuemarkIndexer huelabel/huelabel files/HuemarkFiles; do
 	elf="$build/$program"
@@ -27,10 +21,16 @@ for program in huemark/Huemark indexer/HuemarkIndexer huelabel/huelabel files/Hu
 	grep -qx 'libc\.so\.6' <<<"$needed" || { problem "$program: no NEEDED list read: $needed"; continue; }
 	found="$(grep -E "$lazy" <<<"$needed")"
 	[[ -z "$found" ]] || problem "$program needs what it loads on first use: $(tr '\n' ' ' <<<"$found")"
-	found="$(grep -E "$wayland" <<<"$needed")"
+	# The Wayland libraries are the Wayland backend module's alone.
+	found="$(grep -E '^(libwayland-client|libwayland-cursor|libxkbcommon)\.so' <<<"$needed")"
 	[[ -z "$found" ]] || problem "$program needs what only the Wayland module may link: $(tr '\n' ' ' <<<"$found")"
 done
 
+# The Wayland backend's module (libwayland-client, libwayland-cursor and
+# xkbcommon, loaded only in a Wayland session) takes the platform's stateful
+# code from the program that loads it: each program that opens a display
+# must export all the module needs beyond its own libraries
+# (platform/display/wayland/exports.list), or the module would not load.
 # Dynamic symbols by name, without their versions.
 symbols() { nm -D "$@" | awk '{print $NF}' | sed 's/@.*//' | sort -u; }
 module="$build/modules/huemark-wayland.so"
