@@ -3,14 +3,14 @@
 
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <dlfcn.h>
-#include <unistd.h>
+
+#include <Modules.h>
 
 namespace platform {
 
@@ -24,34 +24,11 @@ FontShaper* gShaper = NULL;
 
 FontShaper* load()
 {
+	std::vector<std::string> reasons;
+	void* handle = open_module("huemark-fonts.so", "HUEMARK_FONT_MODULE", &reasons);
 	std::string tried;
-	void* handle = NULL;
-	auto attempt = [&](const std::string& path) {
-		if (handle != NULL || path.empty())
-			return;
-		handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-		if (handle == NULL) {
-			const char* error = dlerror();
-			tried += std::string("\n  ") + (error != NULL ? error : path.c_str());
-		}
-	};
-	const char* chosen = getenv("HUEMARK_FONT_MODULE");
-	if (chosen != NULL && chosen[0] != '\0') {
-		attempt(chosen);
-	} else {
-		char exe[4096];
-		ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-		std::string program = length > 0 ? std::string(exe, (size_t)length) : std::string();
-		// A program of the build tree uses the module built with it.
-		if (program.compare(0, strlen(HUEMARK_BUILD_TREE), HUEMARK_BUILD_TREE) == 0)
-			attempt(HUEMARK_FONT_MODULE_BUILT);
-		// Installed: beside the program's folder (also under a staging
-		// root), then where it was meant to be installed.
-		size_t slash = program.rfind('/');
-		if (slash != std::string::npos)
-			attempt(program.substr(0, slash + 1) + HUEMARK_FONT_MODULE_FROM_BIN);
-		attempt(HUEMARK_FONT_MODULE_INSTALLED);
-	}
+	for (const std::string& reason : reasons)
+		tried += "\n  " + reason;
 	FontShaper* shaper = NULL;
 	if (handle != NULL) {
 		auto create = (huemark_create_font_shaper_t)dlsym(handle, HUEMARK_FONT_SHAPER_ENTRY);

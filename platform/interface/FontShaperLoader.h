@@ -3,11 +3,8 @@
 // fontconfig reads its configuration while the program sets up its first
 // window), or on the caller's thread at the first Get.
 //
-// The module is "huemark-fonts.so": a program that runs from the build tree
-// takes the one built with it; otherwise it is looked for in the installed
-// module folder relative to the program's own folder (so a staged install
-// finds its own), then at the path it was meant to be installed at.
-// HUEMARK_FONT_MODULE names another file instead (tests).
+// The module is "huemark-fonts.so", found where open_module (Modules.h)
+// looks; HUEMARK_FONT_MODULE names another file instead (tests).
 //
 // Threads: any thread. The shaper, once made, is never freed (windows may
 // still measure text while the process ends); the loader's thread is

@@ -48,9 +48,12 @@ fi
 deb="$(ls "$out"/huemark_*.deb)"
 [[ -f "$deb" ]] || { echo "deb_package: cpack wrote no package" >&2; exit 1; }
 echo "deb_package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
-# Linked libraries (found by dpkg-shlibdeps) and the ones loaded on first use
-# (GIO with GLib, libpng, libxml2, libdecor), which only the explicit list names.
-for library in libsqlite3-0 libglib2.0-0 libpng16-16 libxml2 libdecor-0-0; do
+# Linked libraries (found by dpkg-shlibdeps, the modules' among them: the
+# Wayland ones are only the Wayland module's) and the ones loaded on first
+# use (GIO with GLib, libpng, libxml2, libdecor), which only the explicit
+# list names.
+for library in libsqlite3-0 libglib2.0-0 libpng16-16 libxml2 libdecor-0-0 libwayland-client0 \
+	libwayland-cursor0 libxkbcommon0 libx11-6; do
 	dpkg-deb -f "$deb" Depends | grep -q "$library" || problem "Depends lacks $library: $(dpkg-deb -f "$deb" Depends)"
 done
 
@@ -71,18 +74,20 @@ installed=1
 version="$(DISPLAY= /usr/bin/Huemark --version)" || problem "/usr/bin/Huemark --version failed"
 [[ "$version" == "Huemark "[0-9]* ]] || problem "/usr/bin/Huemark --version printed: $version"
 DISPLAY= /usr/bin/HuemarkIndexer --version >/dev/null || problem "/usr/bin/HuemarkIndexer --version failed"
-# The font module: where the installed programs look for it (relative to
-# their own folder) holds it, every library it needs is there, and it has
-# its entry point.
-module_from_bin="$(strings /usr/bin/Huemark | grep -m1 -x '\.\./.*/huemark-fonts\.so')"
-module="$(realpath -m "/usr/bin/$module_from_bin")"
-if [[ -z "$module_from_bin" || ! -f "$module" ]]; then
-	problem "the font module is not where the programs look for it (/usr/bin/$module_from_bin)"
-elif ldd "$module" | grep -q "not found"; then
-	problem "the font module $module lacks libraries: $(ldd "$module" | grep "not found")"
-elif ! nm -D --defined-only "$module" | grep -q " T huemark_create_font_shaper$"; then
-	problem "the font module $module has no entry point"
-fi
+# The modules (the font module, the Wayland backend): the folder where the
+# installed programs look for them (relative to their own folder) holds
+# them, every library they need is there, and each has its entry point.
+modules_from_bin="$(strings /usr/bin/Huemark | grep -m1 -x '\.\./.*/huemark/modules/')"
+for module_entry in huemark-fonts.so:huemark_create_font_shaper huemark-wayland.so:huemark_wayland_open; do
+	module="$(realpath -m "/usr/bin/$modules_from_bin/${module_entry%%:*}")"
+	if [[ -z "$modules_from_bin" || ! -f "$module" ]]; then
+		problem "${module_entry%%:*} is not where the programs look for it (/usr/bin/$modules_from_bin)"
+	elif ldd "$module" | grep -q "not found"; then
+		problem "the module $module lacks libraries: $(ldd "$module" | grep "not found")"
+	elif ! nm -D --defined-only "$module" | grep -q " T ${module_entry#*:}$"; then
+		problem "the module $module has no entry point ${module_entry#*:}"
+	fi
+done
 for entry in /usr/share/applications/huemark.desktop /usr/share/applications/huemark-indexer.desktop; do
 	[[ -f "$entry" ]] || { problem "$entry not installed"; continue; }
 	result="$(desktop-file-validate "$entry" 2>&1)" || problem "$entry: $result"

@@ -32,6 +32,16 @@ programs_may="labeling interface storage app graphics support"
 declare -A private_headers=(
 	[storage]="sqlite3.h"
 )
+# A backend whose code is a module the programs load, but for the files
+# listed here, which the programs link (its registrar): those include no
+# other header of the backend and no header of the libraries only the
+# module links (a pattern on the include's name).
+declare -A linked_part=(
+	[display/wayland]="WaylandModule.cpp WaylandModule.h"
+)
+declare -A module_headers=(
+	[display/wayland]="wayland-.*|.*-client-protocol\.h|xkbcommon/.*|libdecor.*"
+)
 # Programs that must run without any display: no window kit for them.
 declare -A program_may_override=(
 	[huelabel]="labeling storage app graphics support"
@@ -104,6 +114,24 @@ for kit in "${!private_headers[@]}"; do
 				status=1
 			fi
 		done
+	done
+done
+for kit in "${!linked_part[@]}"; do
+	for leaf in ${linked_part[$kit]}; do
+		file="platform/$kit/$leaf"
+		[[ -e "$file" ]] || continue
+		while IFS= read -r line; do
+			name="${line#*[<\"]}"
+			name="${name%%[>\"]*}"
+			base="$(basename "$name")"
+			if [[ "${owner[$base]:-}" == "$kit" && " ${linked_part[$kit]} " != *" $base "* ]]; then
+				echo "layers: $file includes $base, which is the $kit module's, not the programs'"
+				status=1
+			elif [[ "$name" =~ ^(${module_headers[$kit]})$ ]]; then
+				echo "layers: $file includes $name, of a library only the $kit module links"
+				status=1
+			fi
+		done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file")
 	done
 done
 for lib in "${!libraries[@]}"; do

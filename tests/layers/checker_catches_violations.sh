@@ -18,6 +18,10 @@ make_tree() {
 	echo '#pragma once' >"$1/platform/display/x11/X11Private.h"
 	printf '#include <Window.h>\n#include "App.h"\n' >"$1/prog/main.cpp"
 	echo '#pragma once' >"$1/prog/App.h"
+	mkdir -p "$1/platform/display/wayland"
+	printf '#include <Window.h>\n#include "WaylandModule.h"\n' >"$1/platform/display/wayland/WaylandModule.cpp"
+	echo '#pragma once' >"$1/platform/display/wayland/WaylandModule.h"
+	printf '#include <wayland-client.h>\n#include "WaylandModule.h"\n' >"$1/platform/display/wayland/WaylandDisplay.h"
 	mkdir -p "$1/labeling"
 	printf '#include <Node.h>\n' >"$1/labeling/AddLabel.h"
 	mkdir -p "$1/huelabel"
@@ -53,4 +57,9 @@ expect private-library-in-header 1 platform/storage/Node.h '#include <sqlite3.h>
 expect private-library-in-source 0 platform/storage/Node.cpp '#include <sqlite3.h>'
 expect command-line-tool-uses-window 1 huelabel/main.cpp '#include <Window.h>'
 expect system-header-is-fine 0 platform/support/SupportDefs.h '#include <sys/types.h>'
+expect registrar-includes-the-modules-header 1 platform/display/wayland/WaylandModule.cpp '#include "WaylandDisplay.h"'
+expect registrar-includes-wayland 1 platform/display/wayland/WaylandModule.h '#include <wayland-client.h>'
+expect registrar-includes-protocol 1 platform/display/wayland/WaylandModule.cpp '#include "xdg-shell-client-protocol.h"'
+expect registrar-includes-xkbcommon 1 platform/display/wayland/WaylandModule.cpp '#include <xkbcommon/xkbcommon.h>'
+expect module-includes-wayland 0 platform/display/wayland/Keyboard.cpp '#include <xkbcommon/xkbcommon.h>'
 exit $((failures > 0))

@@ -1,5 +1,5 @@
-// The Wayland display: the Display calls, the event thread's loop, and
-// opening and registering the backend.
+// The Wayland display: the Display calls, the event thread's loop, and the
+// module's entry that opens it (the registrar is WaylandModule.cpp).
 #include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 
 #include "InterfaceScale.h"
 #include "WaylandDisplay.h"
+#include "WaylandModule.h"
 
 namespace platform::wayland {
 
@@ -245,15 +246,19 @@ void WaylandDisplay::EventLoop()
 
 }  // namespace platform::wayland
 
-namespace platform {
-
-namespace {
-
-Display* open_wayland_display(std::string* error)
+// The module's one entry (WaylandModule.h): what the registrar in the program
+// calls once it has seen WAYLAND_DISPLAY set.
+extern "C" __attribute__((visibility("default"))) platform::Display* huemark_wayland_open(uint32 version,
+	std::string* error)
 {
+	using namespace platform;
+	if (version != kWaylandModuleVersion) {
+		*error = "the Wayland backend's module is of another build";
+		return NULL;
+	}
 	const char* name = getenv("WAYLAND_DISPLAY");
-	if (name == NULL || name[0] == '\0')
-		return NULL;	// not a Wayland session: say nothing, X11 is tried
+	if (name == NULL)
+		name = "";
 	wl_display* display = wl_display_connect(NULL);
 	if (display == NULL) {
 		*error = std::string("cannot open Wayland display \"") + name + "\" (" + strerror(errno) + ")";
@@ -268,16 +273,3 @@ Display* open_wayland_display(std::string* error)
 	}
 	return new wayland::WaylandDisplay(display, globals);
 }
-
-// Above X11: in a Wayland session the native backend is the one meant, and
-// X11 (XWayland) remains the fallback.
-const DisplayBackend kWaylandBackend = {"wayland", 20, open_wayland_display};
-const bool kRegistered = (register_display_backend(&kWaylandBackend), true);
-
-}  // namespace
-
-}  // namespace platform
-
-// Named by the backend's link options (--undefined), so a program that links
-// the backend's archive always takes this file and with it the registrar.
-extern "C" void huemark_display_wayland_linked() {}
