@@ -29,6 +29,8 @@ public:
 
 	// The event thread, once, as it starts.
 	void BecomeEventThread();
+	// Whether the calling thread is the event thread.
+	bool OnEventThread() const { return std::this_thread::get_id() == fEventThread.load(); }
 	// Runs everything queued so far.
 	void RunPending();
 	// Whether work arrived since the last RunPending: the event thread asks

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -151,6 +152,7 @@ private:
 	BRect fScreenFrame;
 	std::vector<BRect> fMonitors;
 	bool fMonitorsKnown = false;
+	std::condition_variable fMonitorsRead;  // notified when fMonitorsKnown is set
 	float fScale = 1;	// set once before the event thread starts
 	int fRandREventBase = -1;  // -1 without RandR
 	bool fRandRMonitors = false;  // RandR 1.5 or later: XRRGetMonitors (event thread)

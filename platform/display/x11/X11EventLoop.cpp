@@ -20,8 +20,9 @@ void X11Display::EventLoop()
 {
 	fRequests.BecomeEventThread();
 	// libXrandr's loading and RandR's round trips happen here, while the first
-	// window is still being built, not before the display is handed out;
-	// any request for a window is queued behind them.
+	// window is still being built, not before the display is handed out.
+	// Requests that come meanwhile are answered between its steps (a
+	// pop-up's pointer queries); only the monitors wait for it to end.
 	WatchScreenChanges();
 	for (;;) {
 		fRequests.RunPending();

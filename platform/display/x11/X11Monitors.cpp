@@ -36,6 +36,8 @@ void X11Display::WatchScreenChanges()
 	// starts, while the program builds its first window.
 	std::string why;
 	const RandrCalls* randr = randr_calls(&why);
+	// Loading took a while: what was asked meanwhile goes first.
+	fRequests.RunPending();
 	if (randr == NULL) {
 		fprintf(stderr, "%s: screen changes and monitors not followed: %s\n",
 			program_invocation_short_name, why.c_str());
@@ -48,7 +50,9 @@ void X11Display::WatchScreenChanges()
 		return;
 	}
 	fRandREventBase = event;
+	fRequests.RunPending();
 	fRandRMonitors = randr->query_version(fDisplay, &major, &minor) && major * 100 + minor >= 105;
+	fRequests.RunPending();
 	// Monitors set or deleted (xrandr --setmonitor) come as screen changes
 	// too, so this one notice covers sizes, outputs and monitors. Asked for
 	// before the monitors are read, so no change falls between the two.
@@ -104,6 +108,7 @@ void X11Display::RefreshMonitors()
 	std::lock_guard<std::mutex> hold(fScreenLock);
 	fMonitors = std::move(monitors);
 	fMonitorsKnown = true;
+	fMonitorsRead.notify_all();
 }
 
 BRect X11Display::MonitorFrame(BPoint where)
@@ -111,12 +116,9 @@ BRect X11Display::MonitorFrame(BPoint where)
 	// Monitors are in the server's pixels; the answer goes back logical.
 	where = BPoint(where.x * fScale, where.y * fScale);
 	std::unique_lock<std::mutex> hold(fScreenLock);
-	if (!fMonitorsKnown) {
-		// The event thread reads them before it takes any request.
-		hold.unlock();
-		Call([] {});
-		hold.lock();
-	}
+	// The event thread reads them as it starts (it never asks before).
+	if (!fRequests.OnEventThread())
+		fMonitorsRead.wait(hold, [this] { return fMonitorsKnown; });
 	BRect found = fScreenFrame;
 	// Monitors may overlap (one may span the screen); the smallest that
 	// holds the point is the one the user sees there. A point on no monitor
