@@ -13,6 +13,7 @@
 
 #include <X11/Xresource.h>
 
+#include "RandrCalls.h"
 #include "X11Display.h"
 
 namespace platform {
@@ -37,6 +38,15 @@ int io_error_handler(::Display*)
 
 X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 {
+	// The event thread starts first: a new thread takes a while to be
+	// scheduled, and loading libXrandr needs no connection, so both happen
+	// while the rest of the connection is set up here. It touches the
+	// connection only once this constructor is done.
+	std::thread([this] {
+		randr_calls();
+		fConstructed.wait();
+		EventLoop();
+	}).detach();
 	fScreen = DefaultScreen(dpy);
 	fRoot = RootWindow(dpy, fScreen);
 	fScreenFrame = BRect(0, 0, DisplayWidth(dpy, fScreen) - 1, DisplayHeight(dpy, fScreen) - 1);
@@ -65,7 +75,7 @@ X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 	fGC = XCreateGC(dpy, fRoot, 0, NULL);
 	XSetErrorHandler(quiet_error_handler);
 	XSetIOErrorHandler(io_error_handler);
-	std::thread([this] { EventLoop(); }).detach();
+	fConstructed.count_down();
 }
 
 // The variables win; else Xft.dpi, the resource desktops and xrdb set for

@@ -14,7 +14,9 @@
 //
 // Threads and locks:
 // - Only the event thread touches the X connection, the XIM and the
-//   X11Window fields marked below.
+//   X11Window fields marked below; the constructing thread sets the
+//   connection up, and the event thread (started first, to load libXrandr
+//   meanwhile) waits on fConstructed before it touches it.
 // - Other threads hand the event thread work through fRequests
 //   (DisplayRequestQueue); synchronous requests wait for their result, and
 //   the event thread itself runs them inline.
@@ -34,6 +36,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <latch>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -165,6 +168,9 @@ private:
 	Atom fDeleteWindow, fProtocols, fNetWmName, fUtf8String, fNetWmType, fNetWmState, fMotifHints;
 	Atom fTypeNormal, fTypeDialog, fTypePopupMenu, fTypeUtility, fStateModal;
 	DisplayRequestQueue fRequests;
+	// Counted down at the end of the constructor; the event thread waits
+	// for it before it touches the connection.
+	std::latch fConstructed{1};
 	std::vector<X11Window*> fWindows;  // event thread only
 };
 

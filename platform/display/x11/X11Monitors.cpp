@@ -32,11 +32,10 @@ double distance_to(BRect frame, BPoint where)
 
 void X11Display::WatchScreenChanges()
 {
-	// The first ask loads libXrandr: here, on the event thread as it
-	// starts, while the program builds its first window.
+	// libXrandr was loaded by this thread before the connection was ready
+	// (DisplayX11.cpp); what was asked meanwhile goes first.
 	std::string why;
 	const RandrCalls* randr = randr_calls(&why);
-	// Loading took a while: what was asked meanwhile goes first.
 	fRequests.RunPending();
 	if (randr == NULL) {
 		fprintf(stderr, "%s: screen changes and monitors not followed: %s\n",
@@ -52,7 +51,6 @@ void X11Display::WatchScreenChanges()
 	fRandREventBase = event;
 	fRequests.RunPending();
 	fRandRMonitors = randr->query_version(fDisplay, &major, &minor) && major * 100 + minor >= 105;
-	fRequests.RunPending();
 	// Monitors set or deleted (xrandr --setmonitor) come as screen changes
 	// too, so this one notice covers sizes, outputs and monitors. Asked for
 	// before the monitors are read, so no change falls between the two.
