@@ -38,7 +38,17 @@ int io_error_handler(::Display*)
 
 X11Display::X11Display(::Display* dpy) : fDisplay(dpy)
 {
-	// The event thread starts first: a new thread takes a while to be
+	// Input methods attach only under the user's character type. Only
+	// LC_CTYPE is taken, so numbers and the programs' texts stay byte-exact,
+	// and a program that chose a character type itself keeps it. It is set
+	// here, before any other thread of ours starts, because setlocale is not
+	// safe beside threads that read the locale (HarfBuzz takes its default
+	// language from it at the first text shaped), and so that every start
+	// shapes its texts under the same language.
+	const char* ctype = setlocale(LC_CTYPE, NULL);
+	if (ctype == NULL || strcmp(ctype, "C") == 0 || strcmp(ctype, "POSIX") == 0)
+		setlocale(LC_CTYPE, "");
+	// The event thread starts next: a new thread takes a while to be
 	// scheduled, and loading libXrandr needs no connection, so both happen
 	// while the rest of the connection is set up here. It touches the
 	// connection only once this constructor is done.
@@ -108,17 +118,6 @@ XIM X11Display::InputMethod()
 	// compose table is most of a pop-up's start, and a menu takes no text.
 	if (!fIMTried) {
 		fIMTried = true;
-		// Input methods attach only under the user's character type, and
-		// they are all that reads it: keys without an input context are
-		// decoded from their keysyms. So it is taken here, not when the
-		// display opens; loading it maps the locale's tables and the
-		// character converters' cache, which a pop-up never uses. Only
-		// LC_CTYPE is taken, so numbers and the programs' texts stay
-		// byte-exact, and a program that chose a character type itself
-		// keeps it.
-		const char* ctype = setlocale(LC_CTYPE, NULL);
-		if (ctype == NULL || strcmp(ctype, "C") == 0 || strcmp(ctype, "POSIX") == 0)
-			setlocale(LC_CTYPE, "");
 		if (XSupportsLocale()) {
 			XSetLocaleModifiers("");
 			fIM = XOpenIM(fDisplay, NULL, NULL, NULL);
