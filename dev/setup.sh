@@ -26,14 +26,17 @@ while read -r pkg; do
 done < <(cat "${lists[@]}")
 
 if ((${#missing[@]})); then
-	line="apt-get install -y --no-install-recommends ${missing[*]}"
+	# Another apt run (an unattended upgrade, a second checkout's set-up) may
+	# hold dpkg's lock for a while: wait for it rather than fail.
+	apt=(apt-get -o DPkg::Lock::Timeout=600)
+	line="${apt[*]} install -y --no-install-recommends ${missing[*]}"
 	echo "setup: installing ${missing[*]}"
 	if [[ $(id -u) -eq 0 ]]; then
 		export DEBIAN_FRONTEND=noninteractive
-		apt-get update -qq || true
+		"${apt[@]}" update -qq || true
 		$line
 	elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-		sudo DEBIAN_FRONTEND=noninteractive apt-get update -qq || true
+		sudo DEBIAN_FRONTEND=noninteractive "${apt[@]}" update -qq || true
 		sudo DEBIAN_FRONTEND=noninteractive $line
 	else
 		echo "setup: these Debian packages are missing and I cannot install them without root." >&2
