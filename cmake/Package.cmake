@@ -20,8 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # shlibdeps finds are added to these.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
 	"libglib2.0-0 (>= 2.74), libpng16-16 (>= 1.6.2-1), libxml2 (>= 2.9), libdecor-0-0 (>= 0.1.1), libsqlite3-0 (>= 3.40.1), libxrandr2 (>= 2:1.5.0)")
-# The cairo plugin draws the title bars where a Wayland compositor draws none.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, shared-mime-info, libdecor-0-plugin-1-cairo")
+# The cairo plugin draws the title bars where a Wayland compositor draws none;
+# GVfs (its GIO module with the metadata daemon) keeps the emblems the file
+# managers show.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, shared-mime-info, libdecor-0-plugin-1-cairo, gvfs")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.zendrik.example/huemark")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # Only the programs: the build tree also holds tests, benchmarks and tools.
