@@ -108,6 +108,15 @@ public:
 
 	// All entries of an index, and the change sequence they are current at.
 	status_t Scan(int64 indexId, std::vector<IndexEntry>* entries, int64* sequence);
+	// A slice of an index's entries, for readers that must not hold them
+	// all: up to `limit` entries with a node above `*afterNode` (from the
+	// first when it is null), in node order, read in one transaction with the index's changes logged after
+	// `*sequence` (into `changes`; `*sequence` then the last number read and
+	// `pruned` as for ChangesSince). With `*sequence` < 0 no change is read
+	// and `*sequence` gets the sequence the slice is current at.
+	status_t ScanSlice(int64 indexId, const int64* afterNode, int32 limit,
+		std::vector<IndexEntry>* entries, int64* sequence, std::vector<IndexChange>* changes,
+		bool* pruned);
 	// Changes of an index after `sequence`, oldest first. `examined`, when
 	// given, gets the last sequence number read, of whichever index: the
 	// changes of this index up to it are all in `changes`. `pruned`, when

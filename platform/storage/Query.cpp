@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include <dirent.h>
 
@@ -53,12 +56,18 @@ public:
 
 namespace {
 
+// Entries come from the index a slice at a time, so a query holds a few
+// hundred of them however many files match. The results are the index as
+// it was at Fetch, each checked against its file: a node that entered the
+// index later is left out (a live query reports it), which the changes read
+// with each slice tell.
 class IndexRun : public QueryRun {
 public:
 	IndexRun(int32 device, std::shared_ptr<const QueryNode> tree, std::string attribute,
-		uint32 type, std::vector<IndexEntry> entries)
+		uint32 type, std::unique_ptr<IndexStore> store, int64 indexId)
 		: fDevice(device), fTree(std::move(tree)), fAttribute(std::move(attribute)),
-		  fType(type), fEntries(std::move(entries)), fNext(0), fLiveId(-1)
+		  fType(type), fStore(std::move(store)), fIndexId(indexId), fNext(0),
+		  fStarted(false), fAfterNode(0), fSequence(-1), fChangesLost(false), fLiveId(-1)
 	{
 	}
 
@@ -68,12 +77,32 @@ public:
 			LiveQueryHub::Shared().Unregister(fLiveId);
 	}
 
+	// Reads the first slice; `sequence` gets the change the results are
+	// current at, where a live query's reports begin.
+	status_t Start(int64* sequence)
+	{
+		status_t status = ReadSlice();
+		*sequence = fSequence;
+		return status;
+	}
+
 	void SetLive(int64 id) { fLiveId = id; }
 
 	status_t Next(entry_ref* ref) override
 	{
-		while (fNext < fEntries.size()) {
-			IndexEntry& entry = fEntries[fNext++];
+		while (true) {
+			if (fNext == fSlice.size()) {
+				if (fStore == nullptr)
+					return B_ENTRY_NOT_FOUND;
+				status_t status = ReadSlice();
+				if (status != B_OK)
+					return status;
+				continue;
+			}
+			IndexEntry& entry = fSlice[fNext++];
+			auto changed = fAddedSince.find(entry.node);
+			if (changed != fAddedSince.end() && changed->second)
+				continue;
 			std::string path = join_path(entry.directoryPath, entry.name);
 			// When the path names another node now, this entry is what is
 			// left of a file deleted, replaced or renamed there; the node at
@@ -100,7 +129,6 @@ public:
 			return make_ref(fDevice, entry.directory, entry.directoryPath, entry.name.c_str(),
 				entry.node, ref);
 		}
-		return B_ENTRY_NOT_FOUND;
 	}
 
 private:
@@ -140,12 +168,59 @@ private:
 		return true;
 	}
 
+	// The next slice after the last node read. After the last slice the
+	// connection is closed, so a query kept only for its live reports holds
+	// no database open but the live watcher's.
+	status_t ReadSlice()
+	{
+		std::vector<IndexChange> changes;
+		bool pruned = false;
+		status_t status = fStore->ScanSlice(fIndexId, fStarted ? &fAfterNode : nullptr,
+			kSliceEntries, &fSlice, &fSequence, &changes, &pruned);
+		fStarted = true;
+		fNext = 0;
+		if (status != B_OK) {
+			fSlice.clear();
+			fStore.reset();
+			return status;
+		}
+		// A node's first change since Fetch tells whether it was in the
+		// index then. Once changes went unread (pruned), entries that came
+		// later can no longer be told apart and are all given as results.
+		if (pruned) {
+			fChangesLost = true;
+			fAddedSince.clear();
+		}
+		if (!fChangesLost) {
+			for (const IndexChange& change : changes)
+				fAddedSince.emplace(change.entry.node, !change.hadOld);
+		}
+		if (fSlice.size() < static_cast<size_t>(kSliceEntries))
+			fStore.reset();
+		if (!fSlice.empty())
+			fAfterNode = fSlice.back().node;
+		return B_OK;
+	}
+
+	static constexpr int32 kSliceEntries = 512;
+
 	int32 fDevice;
 	std::shared_ptr<const QueryNode> fTree;
 	std::string fAttribute;
 	uint32 fType;
-	std::vector<IndexEntry> fEntries;
+	// The run's own connection, read a slice at a time; null after the last.
+	std::unique_ptr<IndexStore> fStore;
+	int64 fIndexId;
+	std::vector<IndexEntry> fSlice;
 	size_t fNext;
+	bool fStarted;  // a slice was read: the next starts after fAfterNode
+	int64 fAfterNode;
+	int64 fSequence;  // the last change read
+	// Nodes whose entries changed since Fetch: true for those that were not
+	// in the index then. Grows with the changes made while the results are
+	// read, not with the results.
+	std::unordered_map<int64, bool> fAddedSince;
+	bool fChangesLost;
 	int64 fLiveId;
 	std::map<std::string, std::map<int64, std::string>> fListings;
 };
@@ -300,19 +375,18 @@ status_t BQuery::Fetch()
 		return status;
 
 	std::set<std::string> required = QueryParser::Required(*tree);
-	IndexStore store;
-	bool haveStore = store.Open(files.database, false) == B_OK;
+	auto store = std::make_unique<IndexStore>();
+	bool haveStore = store->Open(files.database, false) == B_OK;
 	for (const std::string& attribute : required) {
 		IndexDefinition index;
-		if (attribute == "name" || !haveStore || store.Find(attribute.c_str(), &index) != B_OK)
+		if (attribute == "name" || !haveStore || store->Find(attribute.c_str(), &index) != B_OK)
 			continue;
-		std::vector<IndexEntry> entries;
+		auto run = std::make_unique<IndexRun>(fDevice, tree, attribute, index.type,
+			std::move(store), index.id);
 		int64 sequence = 0;
-		status = store.Scan(index.id, &entries, &sequence);
+		status = run->Start(&sequence);
 		if (status != B_OK)
 			return status;
-		auto run = std::make_unique<IndexRun>(fDevice, tree, attribute, index.type,
-			std::move(entries));
 		if (fHasTarget) {
 			fLost = std::make_shared<std::atomic<int64>>(0);
 			LiveQuerySpec spec;

@@ -6,7 +6,9 @@
 // index; one that requires only the name walks the volume (streaming, never
 // crossing into other mounts). Any other predicate fails in Fetch with
 // B_ENTRY_NOT_FOUND, as it would on a file system without the index. Every
-// result is checked against the file system before it is returned.
+// result is checked against the file system before it is returned. The
+// results of an index are the index at Fetch, read a few hundred at a time,
+// so a query holds that many however many files match.
 //
 // With a target set before Fetch, the query stays live: each later change
 // made through the platform, by any process, that makes a file enter or

@@ -235,3 +235,62 @@ TEST(QueryTest, NameWalkDoesNotFollowADirectorySwappedForALink)
 	EXPECT_EQ(names.count("d"), 1u);
 	EXPECT_EQ(names.count("secret"), 0u) << "the walk left the volume through the link";
 }
+
+// More matches than the index gives a query at once (a few hundred), and
+// files labelled, unlabelled and relabelled while the results are read: the
+// results are the index as it was at Fetch, each file still labelled given
+// once; what changed later is left to the live reports.
+TEST(QueryTest, ResultsReadInSlicesAreTheIndexAtFetchEachOnce)
+{
+	REQUIRE_ROOT();
+	nodetest::ScopedMount mount("tmpfs", "size=16m,nr_inodes=8000");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	constexpr int kFiles = 1300;
+	for (int i = 0; i < kFiles; i++)
+		ASSERT_NO_FATAL_FAILURE(label(mount.file("f" + std::to_string(i)), "Hot"));
+
+	BVolume volume(device);
+	BQuery query;
+	ASSERT_EQ(query.SetVolume(&volume), B_OK);
+	ASSERT_EQ(query.SetPredicate("META:label=*"), B_OK);
+	ASSERT_EQ(query.Fetch(), B_OK);
+
+	std::set<std::string> expected;
+	for (int i = 0; i < kFiles; i++)
+		expected.insert("f" + std::to_string(i));
+	std::multiset<std::string> results;
+	entry_ref ref;
+	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
+	results.insert(ref.name);
+	// Made after Fetch: tmpfs numbers new inodes above the old ones, so
+	// their entries fall in slices not read yet.
+	for (int i = 0; i < 700; i++)
+		ASSERT_NO_FATAL_FAILURE(label(mount.file("new" + std::to_string(i)), "Cold"));
+	// Among the files not read yet: one unlabelled, one unlabelled and
+	// labelled again, one given another label.
+	std::vector<std::string> unread;
+	for (const std::string& name : expected) {
+		if (name != ref.name && unread.size() < 3)
+			unread.push_back(name);
+	}
+	const std::string& unlabelled = unread[0];
+	const std::string& relabelled = unread[1];
+	const std::string& changed = unread[2];
+	ASSERT_EQ(BNode(mount.file(unlabelled).c_str()).RemoveAttr("META:label"), B_OK);
+	ASSERT_EQ(BNode(mount.file(relabelled).c_str()).RemoveAttr("META:label"), B_OK);
+	ASSERT_NO_FATAL_FAILURE(label(mount.file(relabelled), "Hot"));
+	ASSERT_NO_FATAL_FAILURE(label(mount.file(changed), "Cold"));
+	expected.erase(unlabelled);
+
+	status_t status;
+	while ((status = query.GetNextRef(&ref)) == B_OK)
+		results.insert(ref.name);
+	EXPECT_EQ(status, B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(std::set<std::string>(results.begin(), results.end()), expected);
+	EXPECT_EQ(results.size(), expected.size()) << "a file came twice";
+
+	// A query fetched now sees the new files as well.
+	EXPECT_EQ(voltest::count_labelled(device), kFiles - 1 + 700);
+}

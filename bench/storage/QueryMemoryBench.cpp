@@ -1,0 +1,215 @@
+// What reading a query's results holds, at 1k, 10k, 100k and 1M labelled
+// files (1,000 a folder, every one labelled through the platform) on a tmpfs
+// of its own (root needed). Side by side in one run, round by round: the
+// query "'META:label'='*'" read to its end, and the index's entries read
+// whole (IndexStore::Scan, which is what a query held before it read the
+// index a slice at a time). For each: the most heap in use above what it
+// was before (mallinfo2, sampled every 256 results) and the time; and the
+// floor for the time, a walk reading each file's label with lgetxattr.
+//
+// Run: bench_QueryMemoryBench [--rounds R] [N...]   (N defaults to 1000 10000 100000 1000000)
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <FsInfo.h>
+#include <Node.h>
+#include <Query.h>
+#include <TypeConstants.h>
+#include <Volume.h>
+
+#include "../../platform/storage/IndexRegistry.h"
+#include "../../platform/storage/IndexStore.h"
+#include "../../platform/storage/IndexWriteBatch.h"
+#include "LabelFloors.h"
+
+namespace {
+
+constexpr int kPerDirectory = 1000;
+
+double now_ms()
+{
+	return std::chrono::duration<double, std::milli>(
+		std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	return values.empty() ? 0 : values[values.size() / 2];
+}
+
+long heap_in_use()
+{
+	struct mallinfo2 info = mallinfo2();
+	return static_cast<long>(info.uordblks + info.hblkhd);
+}
+
+// Folders of 999 files each, every file labelled through the platform, the
+// index's refreshes batched as a reindex batches them.
+bool build_tree(const std::string& root, int files, int32 device)
+{
+	platform::IndexWriteBatch batch(device);
+	int made = 0;
+	for (int d = 0; made < files; d++) {
+		std::string directory = root + "/d" + std::to_string(d);
+		if (mkdir(directory.c_str(), 0755) != 0)
+			return false;
+		int folder = open(directory.c_str(), O_DIRECTORY | O_RDONLY);
+		for (int f = 0; f < kPerDirectory && made < files; f++, made++) {
+			std::string name = "f" + std::to_string(f);
+			int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT, 0644);
+			if (fd < 0)
+				return false;
+			close(fd);
+			BNode node((directory + "/" + name).c_str());
+			if (node.WriteAttr("META:label", B_STRING_TYPE, 0, "Hot", 4) != 4)
+				return false;
+			batch.Tick();
+		}
+		close(folder);
+	}
+	return true;
+}
+
+struct Reading {
+	long results = 0;
+	long peak = 0;  // bytes above the heap in use before
+	double ms = 0;
+};
+
+Reading read_query(int32 device)
+{
+	Reading reading;
+	long before = heap_in_use();
+	double start = now_ms();
+	{
+		BVolume volume(device);
+		BQuery query;
+		query.SetVolume(&volume);
+		query.SetPredicate("'META:label'='*'");
+		if (query.Fetch() != B_OK)
+			return reading;
+		entry_ref ref;
+		while (query.GetNextRef(&ref) == B_OK) {
+			if (reading.results++ % 256 == 0)
+				reading.peak = std::max(reading.peak, heap_in_use() - before);
+		}
+		reading.peak = std::max(reading.peak, heap_in_use() - before);
+	}
+	reading.ms = now_ms() - start;
+	return reading;
+}
+
+Reading read_whole_index(int32 device)
+{
+	Reading reading;
+	long before = heap_in_use();
+	double start = now_ms();
+	{
+		platform::VolumeIndexFiles files;
+		platform::IndexStore store;
+		platform::IndexDefinition index;
+		if (platform::IndexRegistry::Shared().FilesFor(device, &files) != B_OK
+			|| store.Open(files.database, false) != B_OK
+			|| store.Find("META:label", &index) != B_OK)
+			return reading;
+		std::vector<platform::IndexEntry> entries;
+		int64 sequence = 0;
+		if (store.Scan(index.id, &entries, &sequence) != B_OK)
+			return reading;
+		reading.results = static_cast<long>(entries.size());
+		reading.peak = heap_in_use() - before;
+	}
+	reading.ms = now_ms() - start;
+	return reading;
+}
+
+void run(const std::string& base, int files, int rounds)
+{
+	std::string root = base + "/volume-" + std::to_string(files);
+	mkdir(root.c_str(), 0755);
+	std::string options = "size=4g,nr_inodes=" + std::to_string(files * 2 + 1000);
+	if (mount("tmpfs", root.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+		perror("mount");
+		return;
+	}
+	int32 device = dev_for_path(root.c_str());
+	double buildStart = now_ms();
+	if (fs_create_index(device, "META:label", B_STRING_TYPE, 0) != B_OK
+		|| !build_tree(root, files, device)) {
+		fprintf(stderr, "could not build the tree of %d files\n", files);
+		umount2(root.c_str(), MNT_DETACH);
+		return;
+	}
+	double buildMs = now_ms() - buildStart;
+	std::vector<double> queryMs, wholeMs, walkMs;
+	long queryPeak = 0, wholePeak = 0, queryFound = 0, wholeFound = 0, walkFound = 0;
+	for (int r = 0; r < rounds; r++) {
+		Reading query = read_query(device);
+		queryMs.push_back(query.ms);
+		queryPeak = std::max(queryPeak, query.peak);
+		queryFound = query.results;
+		Reading whole = read_whole_index(device);
+		wholeMs.push_back(whole.ms);
+		wholePeak = std::max(wholePeak, whole.peak);
+		wholeFound = whole.results;
+		double t = now_ms();
+		walkFound = bench::walk_and_read(root);
+		walkMs.push_back(now_ms() - t);
+	}
+	double q = median(queryMs), w = median(wholeMs), f = median(walkMs);
+	printf("%9d  %9.1f  %9.1f  %9.1f  %6.2f×  %10.1f  %10.1f  %7.1f×  %8.0f  %s\n", files, q, w,
+		f, q / f, queryPeak / 1024.0, wholePeak / 1024.0,
+		static_cast<double>(wholePeak) / std::max(queryPeak, 1L), buildMs,
+		queryFound == files && wholeFound == files && walkFound == files ? "all found"
+																		  : "MISSING");
+	fflush(stdout);
+	umount2(root.c_str(), MNT_DETACH);
+	rmdir(root.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	int rounds = 3;
+	std::vector<int> sizes;
+	for (int i = 1; i < argc; i++) {
+		if (strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+			rounds = atoi(argv[++i]);
+		else
+			sizes.push_back(atoi(argv[i]));
+	}
+	if (sizes.empty())
+		sizes = {1000, 10000, 100000, 1000000};
+	if (geteuid() != 0) {
+		fprintf(stderr, "bench_QueryMemoryBench: needs root to mount its tmpfs volumes\n");
+		return 1;
+	}
+	char scratch[] = "/tmp/huemark-querymemory-XXXXXX";
+	if (mkdtemp(scratch) == nullptr)
+		return 1;
+	std::string base = scratch;
+	// The index databases live in the user's data folder: keep them here.
+	std::string data = base + "/data";
+	mkdir(data.c_str(), 0700);
+	setenv("XDG_DATA_HOME", data.c_str(), 1);
+	printf("    files   query ms  whole ms   walk ms  query/walk  query peak KB  whole peak KB"
+		"  whole/query  build ms\n");
+	for (int files : sizes)
+		run(base, files, rounds);
+	std::string cleanup = "rm -rf '" + base + "'";
+	return system(cleanup.c_str()) == 0 ? 0 : 1;
+}
