@@ -168,9 +168,10 @@ private:
 		return true;
 	}
 
-	// The next slice after the last node read. After the last slice the
-	// connection is closed, so a query kept only for its live reports holds
-	// no database open but the live watcher's.
+	// The next slice after the last node read. The connection is closed
+	// after the last slice (one shorter than the rest) or a failure; a
+	// query kept for its live reports then holds no database open but the
+	// live watcher's.
 	status_t ReadSlice()
 	{
 		std::vector<IndexChange> changes;
