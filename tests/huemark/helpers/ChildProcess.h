@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -135,8 +137,13 @@ public:
 				fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 				break;
 			}
-			if (r < 0 || std::chrono::steady_clock::now() >= end)
+			if (r < 0)
 				return false;
+			if (std::chrono::steady_clock::now() >= end) {
+				if (seconds > 0)
+					PrintStacks();
+				return false;
+			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		}
 		if (fReader.joinable())
@@ -156,6 +163,20 @@ public:
 	}
 
 private:
+	// A child that outlived a wait is about to fail its test: what each of
+	// its threads is doing then tells a hang from slowness. gdb attaches as
+	// root (CI) or where ptrace allows; without it nothing is printed.
+	void PrintStacks()
+	{
+		if (access("/usr/bin/gdb", X_OK) != 0)
+			return;
+		std::string command = "timeout 60 /usr/bin/gdb -p " + std::to_string(fPid)
+			+ " -batch -nx -ex 'thread apply all bt 40' 2>&1 | grep -v '^\\[New LWP' >&2";
+		fprintf(stderr, "--- threads of the child %d, which has not ended:\n", fPid);
+		if (system(command.c_str()) != 0)
+			fprintf(stderr, "--- (gdb could not show them)\n");
+	}
+
 	void ReadLoop(int fd, std::string* into)
 	{
 		char buffer[4096];
