@@ -17,8 +17,20 @@ void isolate_mounts()
 {
 	if (geteuid() != 0)
 		return;
-	if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+	if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
 		perror("test: no private mount namespace, mounts are shared with other tests");
+		return;
+	}
+	// As root, fontconfig writes the cache of every font folder it scans
+	// into the system's cache folder, the first writable one: the tests'
+	// own font folders would leave files there for good. Read-only here, it
+	// still serves the system fonts' caches and new ones go to the test's
+	// XDG_CACHE_HOME.
+	const char* fontCaches = "/var/cache/fontconfig";
+	if (access(fontCaches, F_OK) == 0
+		&& (mount(fontCaches, fontCaches, nullptr, MS_BIND, nullptr) != 0
+			|| mount(nullptr, fontCaches, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0))
+		perror("test: the system's font caches stay writable");
 }
 
 }  // namespace
