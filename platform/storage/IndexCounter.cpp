@@ -238,7 +238,7 @@ void IndexCounter::PassSteps(Hold& hold)
 	}
 	// What the walk did not see labelled may still have an entry from
 	// before the watch: every entry is checked once.
-	int64 after = -1;
+	std::optional<int64> after;
 	while (!fStop && !fNeedPass && fCanWatch && SweepSlice(&after)) {
 		ApplyPending();
 		NotifyIfChanged();
@@ -311,7 +311,7 @@ status_t IndexCounter::WalkTree(const std::string& top)
 	return B_OK;
 }
 
-bool IndexCounter::SweepSlice(int64* after)
+bool IndexCounter::SweepSlice(std::optional<int64>* after)
 {
 	std::vector<IndexEntry> slice;
 	if (fStore.EntriesAfter(fIndex.id, *after, kSweepSlice, &slice) != B_OK || slice.empty())

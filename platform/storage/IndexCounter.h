@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,9 +77,9 @@ private:
 	status_t WalkOne(const std::string& directory, std::vector<std::string>* pending);
 	// Locked. Walks the tree below `top` whole (a directory that turned up).
 	status_t WalkTree(const std::string& top);
-	// Locked. Checks one slice of index entries after `*after`; false at
-	// the end.
-	bool SweepSlice(int64* after);
+	// Locked. Checks one slice of index entries after `*after` (from the
+	// first without it); false at the end.
+	bool SweepSlice(std::optional<int64>* after);
 	// Locked. Applies every queued event; an overflow ends trust.
 	void ApplyPending();
 	void Apply(const DirectoryEvent& event);

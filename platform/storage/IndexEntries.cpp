@@ -10,6 +10,17 @@
 
 namespace platform {
 
+IndexEntry IndexStore::ReadEntry(sqlite3_stmt* row)
+{
+	IndexEntry entry;
+	entry.node = sqlite().column_int64(row, 0);
+	entry.directory = sqlite().column_int64(row, 1);
+	entry.name = sqlite_column_text(row, 2);
+	entry.directoryPath = sqlite_column_text(row, 3);
+	entry.value = sqlite_column_bytes(row, 4);
+	return entry;
+}
+
 status_t IndexStore::FindEntry(const char* attribute, int64 node, IndexDefinition* definition,
 	bool* hadOld, std::string* oldValue, IndexEntry* oldPlace)
 {
@@ -168,15 +179,8 @@ status_t IndexStore::Scan(int64 indexId, std::vector<IndexEntry>* entries, int64
 	if (status == B_OK) {
 		sqlite().bind_int64(select, 1, indexId);
 		int code;
-		while ((code = sqlite().step(select)) == SQLITE_ROW) {
-			IndexEntry entry;
-			entry.node = sqlite().column_int64(select, 0);
-			entry.directory = sqlite().column_int64(select, 1);
-			entry.name = sqlite_column_text(select, 2);
-			entry.directoryPath = sqlite_column_text(select, 3);
-			entry.value = sqlite_column_bytes(select, 4);
-			entries->push_back(std::move(entry));
-		}
+		while ((code = sqlite().step(select)) == SQLITE_ROW)
+			entries->push_back(ReadEntry(select));
 		sqlite().reset(select);
 		if (code != SQLITE_DONE)
 			status = status_from_sqlite(code);
@@ -185,7 +189,7 @@ status_t IndexStore::Scan(int64 indexId, std::vector<IndexEntry>* entries, int64
 	return status;
 }
 
-status_t IndexStore::ScanSlice(int64 indexId, const int64* afterNode, int32 limit,
+status_t IndexStore::ScanSlice(int64 indexId, std::optional<int64> afterNode, int32 limit,
 	std::vector<IndexEntry>* entries, int64* sequence, std::vector<IndexChange>* changes,
 	bool* pruned)
 {
@@ -203,38 +207,8 @@ status_t IndexStore::ScanSlice(int64 indexId, const int64* afterNode, int32 limi
 		status = LastSequence(sequence);
 	else
 		status = ChangesSince(indexId, *sequence, changes, sequence, pruned);
-	// The key (idx, node) gives the slice without a sort or a scan.
-	sqlite3_stmt* select = nullptr;
-	if (status == B_OK) {
-		// Inode numbers past 2^63 are kept negative: the first slice has no
-		// lower bound rather than one below every node.
-		select = fDatabase.Prepare(afterNode != nullptr
-				? "SELECT node, directory, name, dir_path, value FROM entries"
-				  " WHERE idx = ?1 AND node > ?2 ORDER BY node LIMIT ?3"
-				: "SELECT node, directory, name, dir_path, value FROM entries"
-				  " WHERE idx = ?1 ORDER BY node LIMIT ?3");
-		if (select == nullptr)
-			status = fDatabase.Error();
-	}
-	if (status == B_OK) {
-		sqlite().bind_int64(select, 1, indexId);
-		if (afterNode != nullptr)
-			sqlite().bind_int64(select, 2, *afterNode);
-		sqlite().bind_int(select, 3, limit);
-		int code;
-		while ((code = sqlite().step(select)) == SQLITE_ROW) {
-			IndexEntry entry;
-			entry.node = sqlite().column_int64(select, 0);
-			entry.directory = sqlite().column_int64(select, 1);
-			entry.name = sqlite_column_text(select, 2);
-			entry.directoryPath = sqlite_column_text(select, 3);
-			entry.value = sqlite_column_bytes(select, 4);
-			entries->push_back(std::move(entry));
-		}
-		sqlite().reset(select);
-		if (code != SQLITE_DONE)
-			status = status_from_sqlite(code);
-	}
+	if (status == B_OK)
+		status = EntriesAfter(indexId, afterNode, limit, entries);
 	fDatabase.Exec("COMMIT");
 	return status;
 }

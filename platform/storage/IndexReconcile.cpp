@@ -10,23 +10,6 @@
 
 namespace platform {
 
-namespace {
-
-// An entry row read by a select whose columns are node, directory, name,
-// dir_path, value.
-IndexEntry read_entry(sqlite3_stmt* row)
-{
-	IndexEntry entry;
-	entry.node = sqlite().column_int64(row, 0);
-	entry.directory = sqlite().column_int64(row, 1);
-	entry.name = sqlite_column_text(row, 2);
-	entry.directoryPath = sqlite_column_text(row, 3);
-	entry.value = sqlite_column_bytes(row, 4);
-	return entry;
-}
-
-}  // namespace
-
 status_t IndexStore::AddPathLookup()
 {
 	return fDatabase.WriteTransaction([&]() { return IndexSchema::AddPathLookup(&fDatabase); });
@@ -60,7 +43,7 @@ status_t IndexStore::Reconcile(const IndexDefinition& index, const IndexEntry& e
 		sqlite_bind_text(atPath, 3, entry.name);
 		int code;
 		while ((code = sqlite().step(atPath)) == SQLITE_ROW) {
-			IndexEntry found = read_entry(atPath);
+			IndexEntry found = ReadEntry(atPath);
 			if (found.node != entry.node)
 				stale.push_back(std::move(found));
 		}
@@ -85,7 +68,7 @@ status_t IndexStore::Reconcile(const IndexDefinition& index, const IndexEntry& e
 		sqlite().bind_int64(byNode, 2, entry.node);
 		code = sqlite().step(byNode);
 		bool hadOld = code == SQLITE_ROW;
-		IndexEntry old = hadOld ? read_entry(byNode) : IndexEntry();
+		IndexEntry old = hadOld ? ReadEntry(byNode) : IndexEntry();
 		sqlite().reset(byNode);
 		if (code != SQLITE_ROW && code != SQLITE_DONE)
 			return status_from_sqlite(code);
@@ -189,7 +172,7 @@ status_t IndexStore::DropPath(int64 indexId, const std::string& directoryPath,
 		for (sqlite3_stmt* select : {exact, below}) {
 			int code;
 			while ((code = sqlite().step(select)) == SQLITE_ROW)
-				gone.push_back(read_entry(select));
+				gone.push_back(ReadEntry(select));
 			sqlite().reset(select);
 			if (code != SQLITE_DONE)
 				return status_from_sqlite(code);
@@ -204,21 +187,26 @@ status_t IndexStore::DropPath(int64 indexId, const std::string& directoryPath,
 	});
 }
 
-status_t IndexStore::EntriesAfter(int64 indexId, int64 afterNode, int limit,
+status_t IndexStore::EntriesAfter(int64 indexId, std::optional<int64> afterNode, int limit,
 	std::vector<IndexEntry>* entries)
 {
 	entries->clear();
-	sqlite3_stmt* select = fDatabase.Prepare(
-		"SELECT node, directory, name, dir_path, value FROM entries"
-		" WHERE idx = ? AND node > ? ORDER BY node LIMIT ?");
+	// The key (idx, node) gives the slice without a sort or a scan. The
+	// first slice has no lower bound rather than one below every node.
+	sqlite3_stmt* select = fDatabase.Prepare(afterNode.has_value()
+			? "SELECT node, directory, name, dir_path, value FROM entries"
+			  " WHERE idx = ?1 AND node > ?2 ORDER BY node LIMIT ?3"
+			: "SELECT node, directory, name, dir_path, value FROM entries"
+			  " WHERE idx = ?1 ORDER BY node LIMIT ?3");
 	if (select == nullptr)
 		return fDatabase.Error();
 	sqlite().bind_int64(select, 1, indexId);
-	sqlite().bind_int64(select, 2, afterNode);
+	if (afterNode.has_value())
+		sqlite().bind_int64(select, 2, *afterNode);
 	sqlite().bind_int(select, 3, limit);
 	int code;
 	while ((code = sqlite().step(select)) == SQLITE_ROW)
-		entries->push_back(read_entry(select));
+		entries->push_back(ReadEntry(select));
 	sqlite().reset(select);
 	return code == SQLITE_DONE ? B_OK : status_from_sqlite(code);
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,13 +109,12 @@ public:
 
 	// All entries of an index, and the change sequence they are current at.
 	status_t Scan(int64 indexId, std::vector<IndexEntry>* entries, int64* sequence);
-	// A slice of an index's entries, for readers that must not hold them
-	// all: up to `limit` entries with a node above `*afterNode` (from the
-	// first when it is null), in node order, read in one transaction with the index's changes logged after
-	// `*sequence` (into `changes`; `*sequence` then the last number read and
-	// `pruned` as for ChangesSince). With `*sequence` < 0 no change is read
+	// EntriesAfter read in one transaction with the index's changes logged
+	// after `*sequence` (into `changes`; `*sequence` then the last number
+	// read and `pruned` as for ChangesSince), so every change behind the
+	// slice's entries is among them. With `*sequence` < 0 no change is read
 	// and `*sequence` gets the sequence the slice is current at.
-	status_t ScanSlice(int64 indexId, const int64* afterNode, int32 limit,
+	status_t ScanSlice(int64 indexId, std::optional<int64> afterNode, int32 limit,
 		std::vector<IndexEntry>* entries, int64* sequence, std::vector<IndexChange>* changes,
 		bool* pruned);
 	// Changes of an index after `sequence`, oldest first. `examined`, when
@@ -168,9 +168,11 @@ public:
 	// entries below it (it was a directory).
 	status_t DropPath(int64 indexId, const std::string& directoryPath, const std::string& name,
 		bool* changed);
-	// Up to `limit` entries of the index whose node is above `afterNode`,
-	// in node order: the whole index read in slices, never held at once.
-	status_t EntriesAfter(int64 indexId, int64 afterNode, int limit,
+	// Up to `limit` entries of the index whose node is above `afterNode`
+	// (from the first without it: inode numbers past 2^63 are kept
+	// negative), in node order: the whole index read in slices, never held
+	// at once.
+	status_t EntriesAfter(int64 indexId, std::optional<int64> afterNode, int limit,
 		std::vector<IndexEntry>* entries);
 	// How many entries the index holds.
 	status_t Count(int64 indexId, int64* count);
@@ -179,6 +181,9 @@ public:
 	IndexStore& operator=(const IndexStore&) = delete;
 
 private:
+	// An entry row of a select whose columns are node, directory, name,
+	// dir_path, value.
+	static IndexEntry ReadEntry(sqlite3_stmt* row);
 	// The index named `attribute` and the node's current entry in it, in
 	// one lookup. B_ENTRY_NOT_FOUND when there is no such index.
 	// The index was written to now (its modification time, to the second).

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -67,7 +68,7 @@ public:
 		uint32 type, std::unique_ptr<IndexStore> store, int64 indexId)
 		: fDevice(device), fTree(std::move(tree)), fAttribute(std::move(attribute)),
 		  fType(type), fStore(std::move(store)), fIndexId(indexId), fNext(0),
-		  fStarted(false), fAfterNode(0), fSequence(-1), fChangesLost(false), fLiveId(-1)
+		  fSequence(-1), fChangesLost(false), fLiveId(-1)
 	{
 	}
 
@@ -176,9 +177,8 @@ private:
 	{
 		std::vector<IndexChange> changes;
 		bool pruned = false;
-		status_t status = fStore->ScanSlice(fIndexId, fStarted ? &fAfterNode : nullptr,
-			kSliceEntries, &fSlice, &fSequence, &changes, &pruned);
-		fStarted = true;
+		status_t status = fStore->ScanSlice(fIndexId, fAfterNode, kSliceEntries, &fSlice,
+			&fSequence, &changes, &pruned);
 		fNext = 0;
 		if (status != B_OK) {
 			fSlice.clear();
@@ -214,8 +214,7 @@ private:
 	int64 fIndexId;
 	std::vector<IndexEntry> fSlice;
 	size_t fNext;
-	bool fStarted;  // a slice was read: the next starts after fAfterNode
-	int64 fAfterNode;
+	std::optional<int64> fAfterNode;  // the last node read; none before the first slice
 	int64 fSequence;  // the last change read
 	// Nodes whose entries changed since Fetch: true for those that were not
 	// in the index then. Grows with the changes made while the results are

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <map>
+#include <optional>
 
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -438,4 +439,53 @@ TEST(IndexStoreTest, ARewriteOfTheSameValueAtTheSamePlaceLogsNothing)
 	EXPECT_EQ(logged(), "3");
 	EXPECT_EQ(text(entry), "second Cold");
 	EXPECT_EQ(count_labelled(device), 1);
+}
+
+// Inode numbers past 2^63 are kept negative: reading an index in slices
+// from its first entry must reach them too, whichever reader slices it.
+TEST(IndexStoreTest, SlicesFromTheFirstEntryReachNodesKeptNegative)
+{
+	REQUIRE_ROOT();
+	nodetest::ScopedMount mount("tmpfs", "size=16m");
+	ASSERT_TRUE(mount.mounted());
+	int32 device = dev_for_path(mount.path().c_str());
+	ASSERT_EQ(fs_create_index(device, "META:label", B_STRING_TYPE, 0), B_OK);
+	for (const char* name : {"a", "b", "c", "huge"})
+		ASSERT_NO_FATAL_FAILURE(label(mount.file(name), "Hot"));
+	{
+		indextest::IndexDatabase database(device);
+		ASSERT_TRUE(database.IsOpen());
+		ASSERT_EQ(database.Execute(
+			"UPDATE entries SET node = -9223372036854775000 WHERE name = 'huge'"), SQLITE_OK);
+	}
+
+	platform::VolumeIndexFiles files;
+	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &files), B_OK);
+	platform::IndexStore store;
+	ASSERT_EQ(store.Open(files.database, false), B_OK);
+	platform::IndexDefinition index;
+	ASSERT_EQ(store.Find("META:label", &index), B_OK);
+
+	// Two at a time, each reader as it slices.
+	auto read_all = [&](auto slice) {
+		std::vector<std::string> names;
+		std::optional<int64> after;
+		std::vector<platform::IndexEntry> entries;
+		while (slice(after, &entries) == B_OK && !entries.empty()) {
+			for (const platform::IndexEntry& entry : entries)
+				names.push_back(entry.name);
+			after = entries.back().node;
+		}
+		return names;
+	};
+	std::vector<std::string> expected = {"huge", "a", "b", "c"};
+	EXPECT_EQ(read_all([&](std::optional<int64> after, std::vector<platform::IndexEntry>* out) {
+		return store.EntriesAfter(index.id, after, 2, out);
+	}), expected);
+	int64 sequence = -1;
+	EXPECT_EQ(read_all([&](std::optional<int64> after, std::vector<platform::IndexEntry>* out) {
+		std::vector<platform::IndexChange> changes;
+		bool pruned;
+		return store.ScanSlice(index.id, after, 2, out, &sequence, &changes, &pruned);
+	}), expected);
 }
