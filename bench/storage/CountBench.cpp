@@ -32,22 +32,11 @@
 
 #include "LabelFloors.h"
 #include "QueryCount.h"
+#include "TmpfsVolumes.h"
 
 namespace {
 
 constexpr int kPerDirectory = 1000;
-
-double now_ms()
-{
-	return std::chrono::duration<double, std::milli>(
-		std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	return values.empty() ? 0 : values[values.size() / 2];
-}
 
 long rss_kb()
 {
@@ -94,48 +83,44 @@ bool build_tree(const std::string& root, int entries)
 
 void run(const std::string& base, int entries, int rounds)
 {
-	std::string root = base + "/volume-" + std::to_string(entries);
-	mkdir(root.c_str(), 0755);
-	std::string options = "size=2g,nr_inodes=" + std::to_string(entries * 2 + 1000);
-	if (mount("tmpfs", root.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-		perror("mount");
+	bench::TmpfsVolume volume(base, entries, entries * 2L + 1000, "2g");
+	if (!volume.Mounted())
 		return;
-	}
-	int32 device = dev_for_path(root.c_str());
+	const std::string& root = volume.Root();
+	int32 device = volume.Device();
 	if (fs_create_index(device, "META:label", B_STRING_TYPE, 0) != B_OK
 		|| !build_tree(root, entries)) {
 		fprintf(stderr, "could not build the tree of %d entries\n", entries);
-		umount2(root.c_str(), MNT_DETACH);
 		return;
 	}
 	long rssBefore = rss_kb();
-	double passStart = now_ms();
+	double passStart = bench::now_ms();
 	long rssPass = 0;
 	{
 		platform::IndexCounter counter(device, "META:label");
 		bool watching = counter.WaitUntilWatching(600000000);
-		double passMs = now_ms() - passStart;
+		double passMs = bench::now_ms() - passStart;
 		rssPass = rss_kb();
 		std::vector<double> walk, watched, verified;
 		long walkFound = 0, watchedFound = 0, verifiedFound = 0;
 		for (int r = 0; r < rounds && watching; r++) {
-			double t = now_ms();
+			double t = bench::now_ms();
 			walkFound = bench::walk_and_read(root);
-			walk.push_back(now_ms() - t);
-			t = now_ms();
+			walk.push_back(bench::now_ms() - t);
+			t = bench::now_ms();
 			int64 count = -1;
 			counter.Count(&count);
-			watched.push_back(now_ms() - t);
+			watched.push_back(bench::now_ms() - t);
 			watchedFound = static_cast<long>(count);
-			t = now_ms();
+			t = bench::now_ms();
 			verifiedFound = test::count_query(device, "'META:label'='*'");
-			verified.push_back(now_ms() - t);
+			verified.push_back(bench::now_ms() - t);
 		}
 		long rssAfter = rss_kb();
 		if (!watching) {
 			printf("%9d  the watcher never trusted the index\n", entries);
 		} else {
-			double w = median(walk), c = median(watched), v = median(verified);
+			double w = bench::median(walk), c = bench::median(watched), v = bench::median(verified);
 			printf("%9d  %10.3f  %10.3f  %10.1f  %9.1f×  %8.1f×  %9.1f  %7ld %7ld %7ld  %s\n",
 				entries, c, v, w, w / c, w / v, passMs, rssBefore, rssPass, rssAfter,
 				watchedFound == walkFound && verifiedFound == walkFound ? "equal" : "DIFFER");
@@ -145,40 +130,23 @@ void run(const std::string& base, int entries, int rounds)
 		}
 		fflush(stdout);
 	}
-	umount2(root.c_str(), MNT_DETACH);
-	rmdir(root.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-	int rounds = 5;
-	std::vector<int> sizes;
-	for (int i = 1; i < argc; i++) {
-		if (strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
-			rounds = atoi(argv[++i]);
-		else
-			sizes.push_back(atoi(argv[i]));
-	}
-	if (sizes.empty())
-		sizes = {1000, 10000, 100000, 1000000};
+	bench::SizesAndRounds run_of = bench::parse_sizes(argc, argv, 5);
 	if (geteuid() != 0) {
 		fprintf(stderr, "bench_CountBench: needs root to mount its tmpfs volumes\n");
 		return 1;
 	}
-	char scratch[] = "/tmp/huemark-countbench-XXXXXX";
-	if (mkdtemp(scratch) == nullptr)
+	bench::ScratchFolder scratch("huemark-countbench");
+	if (!scratch.Made())
 		return 1;
-	std::string base = scratch;
-	// The index databases live in the user's data folder: keep them here.
-	std::string data = base + "/data";
-	mkdir(data.c_str(), 0700);
-	setenv("XDG_DATA_HOME", data.c_str(), 1);
 	printf("  entries  watched ms  verified ms  walk ms   walk/watched  walk/verified  pass ms"
 		"  RSS kB: start pass end  count\n");
-	for (int entries : sizes)
-		run(base, entries, rounds);
-	std::string cleanup = "rm -rf '" + base + "'";
-	return system(cleanup.c_str()) == 0 ? 0 : 1;
+	for (int entries : run_of.sizes)
+		run(scratch.Path(), entries, run_of.rounds);
+	return 0;
 }

@@ -33,22 +33,11 @@
 #include "../../platform/storage/IndexStore.h"
 #include "../../platform/storage/IndexWriteBatch.h"
 #include "LabelFloors.h"
+#include "TmpfsVolumes.h"
 
 namespace {
 
 constexpr int kPerDirectory = 1000;
-
-double now_ms()
-{
-	return std::chrono::duration<double, std::milli>(
-		std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	return values.empty() ? 0 : values[values.size() / 2];
-}
 
 long heap_in_use()
 {
@@ -93,7 +82,7 @@ Reading read_query(int32 device)
 {
 	Reading reading;
 	long before = heap_in_use();
-	double start = now_ms();
+	double start = bench::now_ms();
 	{
 		BVolume volume(device);
 		BQuery query;
@@ -108,7 +97,7 @@ Reading read_query(int32 device)
 		}
 		reading.peak = std::max(reading.peak, heap_in_use() - before);
 	}
-	reading.ms = now_ms() - start;
+	reading.ms = bench::now_ms() - start;
 	return reading;
 }
 
@@ -116,7 +105,7 @@ Reading read_whole_index(int32 device)
 {
 	Reading reading;
 	long before = heap_in_use();
-	double start = now_ms();
+	double start = bench::now_ms();
 	{
 		platform::VolumeIndexFiles files;
 		platform::IndexStore store;
@@ -132,28 +121,24 @@ Reading read_whole_index(int32 device)
 		reading.results = static_cast<long>(entries.size());
 		reading.peak = heap_in_use() - before;
 	}
-	reading.ms = now_ms() - start;
+	reading.ms = bench::now_ms() - start;
 	return reading;
 }
 
 void run(const std::string& base, int files, int rounds)
 {
-	std::string root = base + "/volume-" + std::to_string(files);
-	mkdir(root.c_str(), 0755);
-	std::string options = "size=4g,nr_inodes=" + std::to_string(files * 2 + 1000);
-	if (mount("tmpfs", root.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-		perror("mount");
+	bench::TmpfsVolume volume(base, files, files * 2L + 1000, "4g");
+	if (!volume.Mounted())
 		return;
-	}
-	int32 device = dev_for_path(root.c_str());
-	double buildStart = now_ms();
+	const std::string& root = volume.Root();
+	int32 device = volume.Device();
+	double buildStart = bench::now_ms();
 	if (fs_create_index(device, "META:label", B_STRING_TYPE, 0) != B_OK
 		|| !build_tree(root, files, device)) {
 		fprintf(stderr, "could not build the tree of %d files\n", files);
-		umount2(root.c_str(), MNT_DETACH);
 		return;
 	}
-	double buildMs = now_ms() - buildStart;
+	double buildMs = bench::now_ms() - buildStart;
 	std::vector<double> queryMs, wholeMs, walkMs;
 	long queryPeak = 0, wholePeak = 0, queryFound = 0, wholeFound = 0, walkFound = 0;
 	for (int r = 0; r < rounds; r++) {
@@ -165,51 +150,34 @@ void run(const std::string& base, int files, int rounds)
 		wholeMs.push_back(whole.ms);
 		wholePeak = std::max(wholePeak, whole.peak);
 		wholeFound = whole.results;
-		double t = now_ms();
+		double t = bench::now_ms();
 		walkFound = bench::walk_and_read(root);
-		walkMs.push_back(now_ms() - t);
+		walkMs.push_back(bench::now_ms() - t);
 	}
-	double q = median(queryMs), w = median(wholeMs), f = median(walkMs);
+	double q = bench::median(queryMs), w = bench::median(wholeMs), f = bench::median(walkMs);
 	printf("%9d  %9.1f  %9.1f  %9.1f  %6.2f×  %10.1f  %10.1f  %7.1f×  %8.0f  %s\n", files, q, w,
 		f, q / f, queryPeak / 1024.0, wholePeak / 1024.0,
 		static_cast<double>(wholePeak) / std::max(queryPeak, 1L), buildMs,
 		queryFound == files && wholeFound == files && walkFound == files ? "all found"
 																		  : "MISSING");
 	fflush(stdout);
-	umount2(root.c_str(), MNT_DETACH);
-	rmdir(root.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-	int rounds = 3;
-	std::vector<int> sizes;
-	for (int i = 1; i < argc; i++) {
-		if (strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
-			rounds = atoi(argv[++i]);
-		else
-			sizes.push_back(atoi(argv[i]));
-	}
-	if (sizes.empty())
-		sizes = {1000, 10000, 100000, 1000000};
+	bench::SizesAndRounds run_of = bench::parse_sizes(argc, argv, 3);
 	if (geteuid() != 0) {
 		fprintf(stderr, "bench_QueryMemoryBench: needs root to mount its tmpfs volumes\n");
 		return 1;
 	}
-	char scratch[] = "/tmp/huemark-querymemory-XXXXXX";
-	if (mkdtemp(scratch) == nullptr)
+	bench::ScratchFolder scratch("huemark-querymemory");
+	if (!scratch.Made())
 		return 1;
-	std::string base = scratch;
-	// The index databases live in the user's data folder: keep them here.
-	std::string data = base + "/data";
-	mkdir(data.c_str(), 0700);
-	setenv("XDG_DATA_HOME", data.c_str(), 1);
 	printf("    files   query ms  whole ms   walk ms  query/walk  query peak KB  whole peak KB"
 		"  whole/query  build ms\n");
-	for (int files : sizes)
-		run(base, files, rounds);
-	std::string cleanup = "rm -rf '" + base + "'";
-	return system(cleanup.c_str()) == 0 ? 0 : 1;
+	for (int files : run_of.sizes)
+		run(scratch.Path(), files, run_of.rounds);
+	return 0;
 }
