@@ -1,14 +1,18 @@
 // A volume's index database opened straight with SQLite, as another process
-// would: for tests that look at (or change) what the index store wrote.
+// would: for tests that look at (or change) what the index store wrote. And
+// the store itself opened on a volume's label index, for tests that read it.
 #pragma once
 
 #include <string>
 
 #include <sqlite3.h>
 
+#include <gtest/gtest.h>
+
 #include <Errors.h>
 
 #include "IndexRegistry.h"
+#include "IndexStore.h"
 
 namespace indextest {
 
@@ -62,5 +66,16 @@ public:
 private:
 	sqlite3* fDatabase = nullptr;
 };
+
+// Opens `store` on the database of volume `device` and finds its label
+// index; fails the test otherwise (call it under ASSERT_NO_FATAL_FAILURE).
+inline void open_label_index(int32 device, platform::IndexStore* store,
+	platform::IndexDefinition* index)
+{
+	platform::VolumeIndexFiles files;
+	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &files), B_OK);
+	ASSERT_EQ(store->Open(files.database, false), B_OK);
+	ASSERT_EQ(store->Find("META:label", index), B_OK);
+}
 
 }  // namespace indextest

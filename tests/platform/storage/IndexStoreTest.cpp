@@ -234,12 +234,9 @@ TEST(IndexStoreTest, ConcurrentLabellersLeaveTheIndexEqualToTheFiles)
 	}
 
 	// What the index holds.
-	platform::VolumeIndexFiles volume;
-	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &volume), B_OK);
 	platform::IndexStore store;
-	ASSERT_EQ(store.Open(volume.database, false), B_OK);
 	platform::IndexDefinition index;
-	ASSERT_EQ(store.Find("META:label", &index), B_OK);
+	ASSERT_NO_FATAL_FAILURE(indextest::open_label_index(device, &store, &index));
 	std::vector<platform::IndexEntry> entries;
 	int64 sequence = 0;
 	ASSERT_EQ(store.Scan(index.id, &entries, &sequence), B_OK);
@@ -459,12 +456,9 @@ TEST(IndexStoreTest, SlicesFromTheFirstEntryReachNodesKeptNegative)
 			"UPDATE entries SET node = -9223372036854775000 WHERE name = 'huge'"), SQLITE_OK);
 	}
 
-	platform::VolumeIndexFiles files;
-	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &files), B_OK);
 	platform::IndexStore store;
-	ASSERT_EQ(store.Open(files.database, false), B_OK);
 	platform::IndexDefinition index;
-	ASSERT_EQ(store.Find("META:label", &index), B_OK);
+	ASSERT_NO_FATAL_FAILURE(indextest::open_label_index(device, &store, &index));
 
 	// Two at a time, each reader as it slices.
 	auto read_all = [&](auto slice) {

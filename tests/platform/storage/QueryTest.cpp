@@ -17,8 +17,8 @@
 #include <TypeConstants.h>
 #include <Volume.h>
 
-#include "../../../platform/storage/IndexRegistry.h"
 #include "../../../platform/storage/IndexStore.h"
+#include "IndexDatabase.h"
 #include "NodeTestSupport.h"
 #include "VolumeTestSupport.h"
 
@@ -192,12 +192,9 @@ TEST(QueryTest, FileRenamedByAnotherProgramIsFoundUnderItsNewName)
 		std::set<std::string>{mount.file("after")});
 
 	// The index learned the new name.
-	platform::VolumeIndexFiles files;
-	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &files), B_OK);
 	platform::IndexStore store;
-	ASSERT_EQ(store.Open(files.database, false), B_OK);
 	platform::IndexDefinition index;
-	ASSERT_EQ(store.Find("META:label", &index), B_OK);
+	ASSERT_NO_FATAL_FAILURE(indextest::open_label_index(device, &store, &index));
 	std::vector<platform::IndexEntry> entries;
 	int64 sequence;
 	ASSERT_EQ(store.Scan(index.id, &entries, &sequence), B_OK);
