@@ -1,9 +1,9 @@
 // What reading a query's results holds, at 1k, 10k, 100k and 1M labelled
 // files (1,000 a folder, every one labelled through the platform) on a tmpfs
 // of its own (root needed). Side by side in one run, round by round: the
-// query "'META:label'='*'" read to its end, and the index's entries read
-// whole (IndexStore::Scan, which is what a query held before it read the
-// index a slice at a time). For each: the most heap in use above what it
+// query "'META:label'='*'" read to its end, and the index's entries
+// gathered into one list (what a query held before it read the index a
+// slice at a time). For each: the most heap in use above what it
 // was before (mallinfo2, sampled every 256 results) and the time; and the
 // floor for the time, a walk reading each file's label with lgetxattr.
 //
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,10 +115,13 @@ Reading read_whole_index(int32 device)
 			|| store.Open(files.database, false) != B_OK
 			|| store.Find("META:label", &index) != B_OK)
 			return reading;
-		std::vector<platform::IndexEntry> entries;
-		int64 sequence = 0;
-		if (store.Scan(index.id, &entries, &sequence) != B_OK)
-			return reading;
+		// Every entry gathered into one list, as a query's Fetch did.
+		std::vector<platform::IndexEntry> entries, slice;
+		std::optional<int64> after;
+		while (store.EntriesAfter(index.id, after, 512, &slice) == B_OK && !slice.empty()) {
+			after = slice.back().node;
+			entries.insert(entries.end(), slice.begin(), slice.end());
+		}
 		reading.results = static_cast<long>(entries.size());
 		reading.peak = heap_in_use() - before;
 	}

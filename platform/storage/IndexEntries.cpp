@@ -1,5 +1,5 @@
 // The entries of the indexes: bringing a node's entry in line with its
-// attribute, removing it, and reading an index whole.
+// attribute, removing it, and reading an index a slice at a time.
 #include "IndexStore.h"
 
 #include <ctime>
@@ -160,33 +160,6 @@ status_t IndexStore::NoteRemoved(const char* attribute, const IndexEntry& entry)
 			return status;
 		return DropEntry(definition.id, entry, oldValue);
 	});
-}
-
-status_t IndexStore::Scan(int64 indexId, std::vector<IndexEntry>* entries, int64* sequence)
-{
-	if (!fDatabase.IsOpen())
-		return B_NO_INIT;
-	entries->clear();
-	// One read transaction, so the entries and the sequence agree.
-	status_t status = fDatabase.Exec("BEGIN");
-	if (status != B_OK)
-		return status;
-	status = LastSequence(sequence);
-	sqlite3_stmt* select = fDatabase.Prepare(
-		"SELECT node, directory, name, dir_path, value FROM entries WHERE idx = ?");
-	if (status == B_OK && select == nullptr)
-		status = fDatabase.Error();
-	if (status == B_OK) {
-		sqlite().bind_int64(select, 1, indexId);
-		int code;
-		while ((code = sqlite().step(select)) == SQLITE_ROW)
-			entries->push_back(ReadEntry(select));
-		sqlite().reset(select);
-		if (code != SQLITE_DONE)
-			status = status_from_sqlite(code);
-	}
-	fDatabase.Exec("COMMIT");
-	return status;
 }
 
 status_t IndexStore::ScanSlice(int64 indexId, std::optional<int64> afterNode, int32 limit,

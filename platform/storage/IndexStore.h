@@ -107,8 +107,6 @@ public:
 	// gone.
 	status_t NoteRemoved(const char* attribute, const IndexEntry& entry);
 
-	// All entries of an index, and the change sequence they are current at.
-	status_t Scan(int64 indexId, std::vector<IndexEntry>* entries, int64* sequence);
 	// EntriesAfter read in one transaction with the index's changes logged
 	// after `*sequence` (into `changes`; `*sequence` then the last number
 	// read and `pruned` as for ChangesSince), so every change behind the

@@ -3,7 +3,9 @@
 // the store itself opened on a volume's label index, for tests that read it.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -76,6 +78,18 @@ inline void open_label_index(int32 device, platform::IndexStore* store,
 	ASSERT_EQ(platform::IndexRegistry::Shared().FilesFor(device, &files), B_OK);
 	ASSERT_EQ(store->Open(files.database, false), B_OK);
 	ASSERT_EQ(store->Find("META:label", index), B_OK);
+}
+
+// Every entry of the index, read a slice at a time as the platform reads it.
+inline std::vector<platform::IndexEntry> all_entries(platform::IndexStore& store, int64 indexId)
+{
+	std::vector<platform::IndexEntry> all, slice;
+	std::optional<int64> after;
+	while (store.EntriesAfter(indexId, after, 256, &slice) == B_OK && !slice.empty()) {
+		after = slice.back().node;
+		all.insert(all.end(), slice.begin(), slice.end());
+	}
+	return all;
 }
 
 }  // namespace indextest

@@ -237,9 +237,7 @@ TEST(IndexStoreTest, ConcurrentLabellersLeaveTheIndexEqualToTheFiles)
 	platform::IndexStore store;
 	platform::IndexDefinition index;
 	ASSERT_NO_FATAL_FAILURE(indextest::open_label_index(device, &store, &index));
-	std::vector<platform::IndexEntry> entries;
-	int64 sequence = 0;
-	ASSERT_EQ(store.Scan(index.id, &entries, &sequence), B_OK);
+	std::vector<platform::IndexEntry> entries = indextest::all_entries(store, index.id);
 	std::map<int64, std::string> indexed;
 	for (const platform::IndexEntry& entry : entries) {
 		indexed[entry.node] = entry.value;

@@ -195,9 +195,7 @@ TEST(QueryTest, FileRenamedByAnotherProgramIsFoundUnderItsNewName)
 	platform::IndexStore store;
 	platform::IndexDefinition index;
 	ASSERT_NO_FATAL_FAILURE(indextest::open_label_index(device, &store, &index));
-	std::vector<platform::IndexEntry> entries;
-	int64 sequence;
-	ASSERT_EQ(store.Scan(index.id, &entries, &sequence), B_OK);
+	std::vector<platform::IndexEntry> entries = indextest::all_entries(store, index.id);
 	std::set<std::string> names;
 	for (const platform::IndexEntry& entry : entries)
 		names.insert(entry.name);
